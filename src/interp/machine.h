@@ -1,0 +1,113 @@
+// The Korvane machine: one process-wide record holding the value ring, the register bank,
+// the instruction grid, the pointer and the mode flags, plus the ring primitives and the
+// value conversions that every instruction shares.
+//
+// Everything lives in static storage and is sized by powers of two, so every ring wrap is a
+// single AND. Conversions from double to integer go only through the checked helpers below:
+// a plain cast of an out-of-range double is undefined behaviour in C++.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kRingSize = 1u << 20; // stack slots and registers
+constexpr uint32_t kRingMask = kRingSize - 1;
+constexpr uint32_t kGridSize = 1024; // the grid is kGridSize x kGridSize bytes
+constexpr uint32_t kReturnStackSize = 1024;
+constexpr int32_t kRegGroupMax = 16;
+
+struct ReturnEntry {
+    int32_t direction;
+    int32_t row;
+    int32_t column;
+};
+
+struct MachineState {
+    double stack[kRingSize];
+    uint32_t sp;
+    double registers[kRingSize];
+    uint32_t rp;
+    uint8_t grid[kGridSize * kGridSize]; // column-major: cell (x, y) is x * kGridSize + y
+    uint32_t iw;
+    uint32_t ih;
+    uint32_t ix;
+    uint32_t iy;
+    uint32_t id; // 0 up, 1 right, 2 down, 3 left
+    int32_t instr;
+    int32_t im; // 0 normal, 1 extended prefix pending, 2 string mode, 3 string escape
+    int32_t escapeCount;
+    double dc; // 1.0 no literal, 0.0 integer part, 0.1, 0.01, ... fraction weight
+    uint32_t ticks;
+    ReturnEntry returnStack[kReturnStackSize];
+    int32_t rsp;
+    int32_t regGroup[kRegGroupMax];
+    int32_t regGroupCount;
+    int32_t debugMode;
+    uint8_t quitRequested;
+    double frameDelay;
+    double frameTime;
+};
+
+extern MachineState machine;
+
+// Sets every item that has a start value; leaves iw, ih, instr, escapeCount, quitRequested
+// and frameTime alone.
+void resetMachine();
+
+inline uint32_t gridIndex(uint32_t x, uint32_t y) {
+    return x * kGridSize + y;
+}
+
+inline void push(double v) {
+    machine.sp = (machine.sp + 1) & kRingMask;
+    machine.stack[machine.sp] = v;
+}
+
+inline double pop() {
+    double v = machine.stack[machine.sp & kRingMask];
+    machine.sp = (machine.sp - 1) & kRingMask;
+    return v;
+}
+
+// The slot n places below the top.
+inline double& stackAt(uint32_t n) {
+    return machine.stack[(machine.sp - n) & kRingMask];
+}
+
+// Truncation toward zero; NaN, infinities and out-of-range values give INT32_MIN.
+inline int32_t toInt32(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// Truncation toward zero to 16 bits; the truncated value is what is range-checked, so
+// 32767.5 gives 32767 and -32768.7 gives -32768. Everything else gives -32768.
+inline int32_t toInt16(double v) {
+    if (!(v > -32769.0 && v < 32768.0)) return -32768;
+    return static_cast<int32_t>(v);
+}
+
+// The low byte of toInt16, the form every colour and character byte takes.
+inline uint32_t toByte(double v) {
+    return static_cast<uint32_t>(toInt16(v)) & 0xFFu;
+}
+
+// Truncation to a signed 64-bit integer, of which the low 32 bits are kept as unsigned.
+// NaN, infinities and values outside the 64-bit range give 0.
+inline uint32_t toUint32(double v) {
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
+}
+
+inline uint32_t packColour(uint32_t r, uint32_t g, uint32_t b) {
+    return (r & 0xFFu) << 16 | (g & 0xFFu) << 8 | (b & 0xFFu);
+}
+
+struct ColourBytes {
+    uint32_t red;
+    uint32_t green;
+    uint32_t blue;
+};
+
+inline ColourBytes unpackColour(uint32_t w) {
+    return {(w >> 16) & 0xFFu, (w >> 8) & 0xFFu, w & 0xFFu};
+}

@@ -1,0 +1,25 @@
+// Events, keyboard, mouse and time. Every wait here polls and sleeps 5 ms; nothing blocks on
+// SDL's queue. Key codes are SDL 1.2 key codes (Escape is 27).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kKeyEscape = 27;
+
+// Optionally sleeps 5 ms, then takes at most one event into the last event. Returns whether
+// that event is a quit request (false when the queue was empty).
+bool pollEvent(bool delayFirst);
+// Whether the most recent pollEvent took an event.
+bool lastPollTookEvent();
+void refreshKeyState();
+bool keyHeld(int32_t key); // in the key table as last refreshed
+bool keyNewlyPressed(int32_t key);
+// 2 Escape newly pressed, else 1 the polled event was a quit request, else 0.
+int32_t interruptCheck(bool delayFirst);
+void waitForKeyPress(); // ends the program on a quit request
+int32_t typedCharacter();
+void mousePosition(int32_t& x, int32_t& y);
+void mouseButtons(int32_t& x, int32_t& y, bool& left, bool& right);
+uint32_t getTicks();
+void sleepMilliseconds(uint32_t ms);
+[[noreturn]] void endProgram();
