@@ -1,0 +1,1 @@
+# Tests of the canvas, plotting, primitives and colour models.

@@ -1,0 +1,1 @@
+# Tests of canvas text and the graphics instructions.
