@@ -1,1 +1,4 @@
-// (to be written)
+// The graphics, input, output and timing instructions. (Rows still to come.)
+#include "graphics/graphics_ops.h"
+
+void installGraphicsInstructions() {}

@@ -1,0 +1,1 @@
+# The interpreter core's step benchmark.
