@@ -9,10 +9,14 @@ namespace {
 
 int32_t regionCode(int64_t x, int64_t y) {
     int32_t code = 0;
-    if (y >= screenHeight) code = 1;
-    else if (y < 0) code = 2;
-    if (x >= screenWidth) code += 4;
-    else if (x < 0) code += 8;
+    if (y >= screenHeight)
+        code = 1;
+    else if (y < 0)
+        code = 2;
+    if (x >= screenWidth)
+        code += 4;
+    else if (x < 0)
+        code += 8;
     return code;
 }
 

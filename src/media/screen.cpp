@@ -1,5 +1,108 @@
-// The window's screen state. (The SDL side of this file is still to come.)
+// The window: opening it through SDL, clearing it, pushing it to the display, and handing its
+// pixels to the text printers.
+//
+// Until a window is open the screen is an off-screen W x H buffer, so the text printers and
+// the canvas round trips behave the same with or without SDL video.
 #include "media/screen.h"
+#include "media/screen_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 int32_t screenWidth = 256;
 int32_t screenHeight = 256;
+
+ScreenState screen{nullptr, nativeLayout(), false, 0, {}};
+
+namespace {
+
+constexpr Uint32 kInitEverything = 0xFFFF;
+constexpr Uint32 kWindowFlags = 0x20000001; // SDL_HWSURFACE | SDL_HWPALETTE
+
+void quitAtExit() {
+    ++screen.exitHandlerRuns;
+    SDL_Quit();
+}
+
+[[noreturn]] void failSetup(const char* format) {
+    std::printf(format, SDL_GetError());
+    SDL_Quit();
+    std::exit(1);
+}
+
+} // namespace
+
+void setupScreen(int32_t width, int32_t height, const char* caption) {
+    screenWidth = width;
+    screenHeight = height;
+    if (SDL_Init(kInitEverything) < 0) failSetup("Unable to init SDL: %s\n");
+    // A program may resize its window every frame; one handler is enough for all of them.
+    if (!screen.exitHandlerRegistered) {
+        std::atexit(quitAtExit);
+        screen.exitHandlerRegistered = true;
+    }
+    SDL_Surface* surface = SDL_SetVideoMode(width, height, 32, kWindowFlags);
+    if (surface == nullptr) failSetup("Unable to set video: %s\n");
+    attachSurface(surface);
+    SDL_WM_SetCaption(caption, nullptr);
+    SDL_EnableUNICODE(1);
+    // SDL keeps at most 128 queued events; motion would crowd out keys and the close request
+    // while a prompt takes one event every 5 ms. The mouse state still follows the pointer.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+}
+
+void attachSurface(SDL_Surface* surface) {
+    screen.surface = surface;
+    if (surface != nullptr)
+        screen.layout = layoutOf(*surface->format);
+    else
+        screen.layout = nativeLayout();
+}
+
+void visibleSize(int32_t& width, int32_t& height) {
+    width = std::max(screenWidth, 0);
+    height = std::max(screenHeight, 0);
+    if (screen.surface != nullptr) {
+        width = std::min(width, screen.surface->w);
+        height = std::min(height, screen.surface->h);
+    }
+}
+
+void clearScreen(RgbColor colour) {
+    const uint32_t word = colour.red << 16 | colour.green << 8 | colour.blue;
+    if (screen.surface != nullptr) {
+        SDL_FillRect(screen.surface, nullptr, toSurfaceWord(screen.layout, word));
+        return;
+    }
+    lockSurface(); // sizes the off-screen pixels
+    std::fill(screen.offscreen.begin(), screen.offscreen.end(), word);
+}
+
+void updateDisplay() {
+    if (screen.surface != nullptr) SDL_UpdateRect(screen.surface, 0, 0, 0, 0);
+}
+
+SurfacePixels lockSurface() {
+    SDL_Surface* surface = screen.surface;
+    if (surface == nullptr) {
+        int32_t w, h;
+        visibleSize(w, h);
+        screen.offscreen.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        return SurfacePixels{screen.offscreen.data(), w};
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    // Rows start pitch bytes apart; a pitch that is not a whole number of words rounds down.
+    return SurfacePixels{static_cast<uint32_t*>(surface->pixels), surface->pitch / 4};
+}
+
+void unlockSurface() {
+    SDL_Surface* surface = screen.surface;
+    if (surface != nullptr && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+uint32_t mapColour(RgbColor colour) {
+    if (screen.surface == nullptr) return colour.red << 16 | colour.green << 8 | colour.blue;
+    return SDL_MapRGB(screen.surface->format, static_cast<Uint8>(colour.red),
+                      static_cast<Uint8>(colour.green), static_cast<Uint8>(colour.blue));
+}

@@ -1,0 +1,32 @@
+// The event state record, visible only inside this layer and its tests: the last event taken
+// from SDL's queue, the key table, the press memory, the last typed character, and the
+// test-input overrides of the key table and the mouse (see media/test_input.h).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+struct EventState {
+    SDL_Event lastEvent;
+    bool lastPollTookEvent;
+    const Uint8* keyTable; // SDL's table as of the last refresh; null before the first
+    int32_t keyCount;
+    // Per key, whether its current press has been reported. A fixed table in place of a map:
+    // no allocation, and a key never queried reads as false either way.
+    bool reported[SDLK_LAST];
+    int32_t lastTyped;
+
+    // Inert until a test turns them on.
+    bool keyOverride;
+    Uint8 heldKeys[SDLK_LAST];
+    bool mouseOverride;
+    int32_t mouseX, mouseY;
+    Uint8 mouseMask;
+};
+
+extern EventState events;
+
+// SDL_PollEvent into the last event; with an override on, a taken key or button event also
+// presses or releases it in the override's table, as a driver would.
+bool takeEvent();
