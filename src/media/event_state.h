@@ -25,7 +25,7 @@ struct EventState {
     Uint8 mouseMask;
 };
 
-extern EventState events;
+extern EventState eventState;
 
 // SDL_PollEvent into the last event; with an override on, a taken key or button event also
 // presses or releases it in the override's table, as a driver would.

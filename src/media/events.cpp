@@ -6,33 +6,34 @@
 
 #include <cstdlib>
 
-EventState events;
+EventState eventState;
 
 namespace {
 
 constexpr uint32_t kPollDelay = 5;
 
 void followEvent(const SDL_Event& e) {
-    if (events.keyOverride && (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)) {
+    if (eventState.keyOverride && (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)) {
         const int32_t key = e.key.keysym.sym;
-        if (key >= 0 && key < SDLK_LAST) events.heldKeys[key] = e.type == SDL_KEYDOWN;
+        if (key >= 0 && key < SDLK_LAST) eventState.heldKeys[key] = e.type == SDL_KEYDOWN;
     }
-    if (events.mouseOverride && (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)) {
-        events.mouseX = e.button.x;
-        events.mouseY = e.button.y;
+    if (eventState.mouseOverride &&
+        (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)) {
+        eventState.mouseX = e.button.x;
+        eventState.mouseY = e.button.y;
         const Uint8 bit = static_cast<Uint8>(SDL_BUTTON(e.button.button));
         if (e.type == SDL_MOUSEBUTTONDOWN)
-            events.mouseMask |= bit;
+            eventState.mouseMask |= bit;
         else
-            events.mouseMask &= static_cast<Uint8>(~bit);
+            eventState.mouseMask &= static_cast<Uint8>(~bit);
     }
 }
 
 uint8_t readMouse(int32_t& x, int32_t& y) {
-    if (events.mouseOverride) {
-        x = events.mouseX;
-        y = events.mouseY;
-        return events.mouseMask;
+    if (eventState.mouseOverride) {
+        x = eventState.mouseX;
+        y = eventState.mouseY;
+        return eventState.mouseMask;
     }
     int mx = 0, my = 0;
     const Uint8 mask = SDL_GetMouseState(&mx, &my);
@@ -44,44 +45,44 @@ uint8_t readMouse(int32_t& x, int32_t& y) {
 } // namespace
 
 bool takeEvent() {
-    if (SDL_PollEvent(&events.lastEvent) == 0) return false;
-    followEvent(events.lastEvent);
+    if (SDL_PollEvent(&eventState.lastEvent) == 0) return false;
+    followEvent(eventState.lastEvent);
     return true;
 }
 
 bool pollEvent(bool delayFirst) {
     if (delayFirst) SDL_Delay(kPollDelay);
-    events.lastPollTookEvent = takeEvent();
-    if (!events.lastPollTookEvent) return false;
+    eventState.lastPollTookEvent = takeEvent();
+    if (!eventState.lastPollTookEvent) return false;
     refreshKeyState();
-    return events.lastEvent.type == SDL_QUIT;
+    return eventState.lastEvent.type == SDL_QUIT;
 }
 
 bool lastPollTookEvent() {
-    return events.lastPollTookEvent;
+    return eventState.lastPollTookEvent;
 }
 
 void refreshKeyState() {
     int count = 0;
-    events.keyTable = SDL_GetKeyState(&count);
-    events.keyCount = count;
+    eventState.keyTable = SDL_GetKeyState(&count);
+    eventState.keyCount = count;
 }
 
 bool keyHeld(int32_t key) {
-    if (events.keyOverride) return key >= 0 && key < SDLK_LAST && events.heldKeys[key] != 0;
-    return events.keyTable != nullptr && key >= 0 && key < events.keyCount &&
-           events.keyTable[key] != 0;
+    if (eventState.keyOverride) return key >= 0 && key < SDLK_LAST && eventState.heldKeys[key] != 0;
+    return eventState.keyTable != nullptr && key >= 0 && key < eventState.keyCount &&
+           eventState.keyTable[key] != 0;
 }
 
 bool keyNewlyPressed(int32_t key) {
     // No code outside SDL's key range is ever held.
     if (key < 0 || key >= SDLK_LAST) return false;
     if (!keyHeld(key)) {
-        events.reported[key] = false;
+        eventState.reported[key] = false;
         return false;
     }
-    if (events.reported[key]) return false;
-    events.reported[key] = true;
+    if (eventState.reported[key]) return false;
+    eventState.reported[key] = true;
     return true;
 }
 
@@ -96,8 +97,8 @@ void waitForKeyPress() {
     bool seen = false;
     for (;;) {
         while (takeEvent()) {
-            if (events.lastEvent.type == SDL_QUIT) endProgram();
-            if (events.lastEvent.type == SDL_KEYDOWN) seen = true;
+            if (eventState.lastEvent.type == SDL_QUIT) endProgram();
+            if (eventState.lastEvent.type == SDL_KEYDOWN) seen = true;
         }
         SDL_Delay(kPollDelay);
         if (seen) return;
@@ -105,13 +106,13 @@ void waitForKeyPress() {
 }
 
 int32_t typedCharacter() {
-    const SDL_Event& e = events.lastEvent;
+    const SDL_Event& e = eventState.lastEvent;
     int32_t c = 0;
     if (e.type == SDL_KEYDOWN && e.key.keysym.unicode < 128) c = e.key.keysym.unicode;
     if (c != 13 && c != 8 && c < 32) c = 0;
     // One key-down gives its character once; any other event in between clears the memory.
-    if (c == events.lastTyped) return 0;
-    events.lastTyped = c;
+    if (c == eventState.lastTyped) return 0;
+    eventState.lastTyped = c;
     return c;
 }
 

@@ -30,7 +30,7 @@ template <typename Pixel> void walkPixels(const SurfacePixels& surface, Pixel pi
 } // namespace
 
 void presentCanvas(const uint32_t* canvas) {
-    const ChannelLayout layout = screen.layout;
+    const ChannelLayout layout = screenState.layout;
     walkPixels(lockSurface(),
                [&](size_t i, uint32_t& word) { word = toSurfaceWord(layout, canvas[i]); });
     unlockSurface();
@@ -41,7 +41,7 @@ void captureScreen(std::vector<uint32_t>& buffer) {
     buffer.assign(static_cast<size_t>(std::max(screenWidth, 0)) *
                       static_cast<size_t>(std::max(screenHeight, 0)),
                   0);
-    const ChannelLayout layout = screen.layout;
+    const ChannelLayout layout = screenState.layout;
     walkPixels(lockSurface(),
                [&](size_t i, uint32_t& word) { buffer[i] = fromSurfaceWord(layout, word); });
     unlockSurface();

@@ -13,7 +13,7 @@
 int32_t screenWidth = 256;
 int32_t screenHeight = 256;
 
-ScreenState screen{nullptr, nativeLayout(), false, 0, {}};
+ScreenState screenState{nullptr, nativeLayout(), false, 0, {}};
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr Uint32 kInitEverything = 0xFFFF;
 constexpr Uint32 kWindowFlags = 0x20000001; // SDL_HWSURFACE | SDL_HWPALETTE
 
 void quitAtExit() {
-    ++screen.exitHandlerRuns;
+    ++screenState.exitHandlerRuns;
     SDL_Quit();
 }
 
@@ -38,9 +38,9 @@ void setupScreen(int32_t width, int32_t height, const char* caption) {
     screenHeight = height;
     if (SDL_Init(kInitEverything) < 0) failSetup("Unable to init SDL: %s\n");
     // A program may resize its window every frame; one handler is enough for all of them.
-    if (!screen.exitHandlerRegistered) {
+    if (!screenState.exitHandlerRegistered) {
         std::atexit(quitAtExit);
-        screen.exitHandlerRegistered = true;
+        screenState.exitHandlerRegistered = true;
     }
     SDL_Surface* surface = SDL_SetVideoMode(width, height, 32, kWindowFlags);
     if (surface == nullptr) failSetup("Unable to set video: %s\n");
@@ -53,43 +53,43 @@ void setupScreen(int32_t width, int32_t height, const char* caption) {
 }
 
 void attachSurface(SDL_Surface* surface) {
-    screen.surface = surface;
+    screenState.surface = surface;
     if (surface != nullptr)
-        screen.layout = layoutOf(*surface->format);
+        screenState.layout = layoutOf(*surface->format);
     else
-        screen.layout = nativeLayout();
+        screenState.layout = nativeLayout();
 }
 
 void visibleSize(int32_t& width, int32_t& height) {
     width = std::max(screenWidth, 0);
     height = std::max(screenHeight, 0);
-    if (screen.surface != nullptr) {
-        width = std::min(width, screen.surface->w);
-        height = std::min(height, screen.surface->h);
+    if (screenState.surface != nullptr) {
+        width = std::min(width, screenState.surface->w);
+        height = std::min(height, screenState.surface->h);
     }
 }
 
 void clearScreen(RgbColor colour) {
     const uint32_t word = colour.red << 16 | colour.green << 8 | colour.blue;
-    if (screen.surface != nullptr) {
-        SDL_FillRect(screen.surface, nullptr, toSurfaceWord(screen.layout, word));
+    if (screenState.surface != nullptr) {
+        SDL_FillRect(screenState.surface, nullptr, toSurfaceWord(screenState.layout, word));
         return;
     }
     lockSurface(); // sizes the off-screen pixels
-    std::fill(screen.offscreen.begin(), screen.offscreen.end(), word);
+    std::fill(screenState.offscreen.begin(), screenState.offscreen.end(), word);
 }
 
 void updateDisplay() {
-    if (screen.surface != nullptr) SDL_UpdateRect(screen.surface, 0, 0, 0, 0);
+    if (screenState.surface != nullptr) SDL_UpdateRect(screenState.surface, 0, 0, 0, 0);
 }
 
 SurfacePixels lockSurface() {
-    SDL_Surface* surface = screen.surface;
+    SDL_Surface* surface = screenState.surface;
     if (surface == nullptr) {
         int32_t w, h;
         visibleSize(w, h);
-        screen.offscreen.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-        return SurfacePixels{screen.offscreen.data(), w};
+        screenState.offscreen.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        return SurfacePixels{screenState.offscreen.data(), w};
     }
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     // Rows start pitch bytes apart; a pitch that is not a whole number of words rounds down.
@@ -97,12 +97,12 @@ SurfacePixels lockSurface() {
 }
 
 void unlockSurface() {
-    SDL_Surface* surface = screen.surface;
+    SDL_Surface* surface = screenState.surface;
     if (surface != nullptr && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 uint32_t mapColour(RgbColor colour) {
-    if (screen.surface == nullptr) return colour.red << 16 | colour.green << 8 | colour.blue;
-    return SDL_MapRGB(screen.surface->format, static_cast<Uint8>(colour.red),
+    if (screenState.surface == nullptr) return colour.red << 16 | colour.green << 8 | colour.blue;
+    return SDL_MapRGB(screenState.surface->format, static_cast<Uint8>(colour.red),
                       static_cast<Uint8>(colour.green), static_cast<Uint8>(colour.blue));
 }

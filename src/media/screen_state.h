@@ -19,7 +19,7 @@ struct ScreenState {
     std::vector<uint32_t> offscreen; // W x H row-major words while there is no surface
 };
 
-extern ScreenState screen;
+extern ScreenState screenState;
 
 // Points the screen at another surface (a test's surface with its own channel order), or at
 // the off-screen pixels with null. The caller keeps ownership of the surface.

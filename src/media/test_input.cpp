@@ -60,28 +60,28 @@ bool queueMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
 }
 
 void overrideKeyTable() {
-    std::memset(events.heldKeys, 0, sizeof events.heldKeys);
-    events.keyOverride = true;
+    std::memset(eventState.heldKeys, 0, sizeof eventState.heldKeys);
+    eventState.keyOverride = true;
 }
 
 void holdKey(int32_t key, bool held) {
-    if (!events.keyOverride) overrideKeyTable();
-    if (key >= 0 && key < SDLK_LAST) events.heldKeys[key] = held ? 1 : 0;
+    if (!eventState.keyOverride) overrideKeyTable();
+    if (key >= 0 && key < SDLK_LAST) eventState.heldKeys[key] = held ? 1 : 0;
 }
 
 void restoreKeyTable() {
-    events.keyOverride = false;
+    eventState.keyOverride = false;
 }
 
 void overrideMouse(int32_t x, int32_t y, uint8_t buttons) {
-    events.mouseOverride = true;
-    events.mouseX = x;
-    events.mouseY = y;
-    events.mouseMask = buttons;
+    eventState.mouseOverride = true;
+    eventState.mouseX = x;
+    eventState.mouseY = y;
+    eventState.mouseMask = buttons;
 }
 
 void restoreMouse() {
-    events.mouseOverride = false;
+    eventState.mouseOverride = false;
 }
 
 void resetInput() {
@@ -90,10 +90,10 @@ void resetInput() {
         while (SDL_PollEvent(&discarded) != 0) {
         }
     }
-    std::memset(&events.lastEvent, 0, sizeof events.lastEvent);
-    events.lastPollTookEvent = false;
-    std::memset(events.reported, 0, sizeof events.reported);
-    events.lastTyped = 0;
-    events.keyOverride = false;
-    events.mouseOverride = false;
+    std::memset(&eventState.lastEvent, 0, sizeof eventState.lastEvent);
+    eventState.lastPollTookEvent = false;
+    std::memset(eventState.reported, 0, sizeof eventState.reported);
+    eventState.lastTyped = 0;
+    eventState.keyOverride = false;
+    eventState.mouseOverride = false;
 }

@@ -161,7 +161,7 @@ TEST(ScreenWithoutWindow, OffscreenPixelsBehaveLikeTheWindow) {
 // Each set-up used to be able to add another exit handler; a program resizing its window
 // every frame would pile them up. The check runs after every other handler.
 void exitWithHandlerRuns() {
-    _exit(screen.exitHandlerRuns);
+    _exit(screenState.exitHandlerRuns);
 }
 
 TEST(ScreenSetupDeathTest, ExitHandlerRegisteredOnceAcrossSetups) {
