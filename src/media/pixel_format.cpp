@@ -17,7 +17,3 @@ ChannelLayout layoutOf(const SDL_PixelFormat& f) {
     l.alphaMask = f.Amask;
     return l;
 }
-
-ChannelLayout nativeLayout() {
-    return ChannelLayout{true, 16, 8, 0, 0, 0, 0, 0xFF0000u, 0xFF00u, 0xFFu, 0};
-}

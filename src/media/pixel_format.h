@@ -18,7 +18,7 @@ struct ChannelLayout {
 };
 
 ChannelLayout layoutOf(const SDL_PixelFormat& format);
-ChannelLayout nativeLayout();
+constexpr ChannelLayout kNativeLayout{true, 16, 8, 0, 0, 0, 0, 0xFF0000u, 0xFF00u, 0xFFu, 0};
 
 inline uint32_t toSurfaceWord(const ChannelLayout& l, uint32_t word) {
     if (l.native) return word;

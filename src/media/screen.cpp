@@ -13,7 +13,7 @@
 int32_t screenWidth = 256;
 int32_t screenHeight = 256;
 
-ScreenState screenState{nullptr, nativeLayout(), false, 0, {}};
+ScreenState screenState{nullptr, kNativeLayout, false, 0, {}};
 
 namespace {
 
@@ -57,7 +57,7 @@ void attachSurface(SDL_Surface* surface) {
     if (surface != nullptr)
         screenState.layout = layoutOf(*surface->format);
     else
-        screenState.layout = nativeLayout();
+        screenState.layout = kNativeLayout;
 }
 
 void visibleSize(int32_t& width, int32_t& height) {
