@@ -22,3 +22,12 @@ struct PngInfo {
 };
 
 void decodePng(PngInfo& info, std::vector<uint8_t>& out, const uint8_t* input, size_t size);
+
+// Largest image accepted, in pixels (width x height): 8192 x 8192, 256 MiB of RGBA.
+constexpr uint64_t kPngMaxPixels = uint64_t{1} << 26;
+
+// Error codes for headers and data the decoder refuses beyond the PNG chunk errors.
+constexpr uint32_t kPngBadBitDepth = 31;  // bit depth not 1, 2, 4, 8 or 16
+constexpr uint32_t kPngDataTooShort = 43; // decompressed data ends inside the scanlines
+constexpr uint32_t kPngTooLarge = 44;     // width x height above kPngMaxPixels
+constexpr uint32_t kPngNoConversion = 45; // colour type (or palette depth 16) without RGBA form
