@@ -1,1 +1,160 @@
-// (to be written)
+// The canvas buffer and plotPixel, the one path by which drawing reaches it.
+//
+// plotPixel is split in two: the plain pen (mode 0) costs the coordinate reduction, the
+// register reads and one store, and everything that needs the old pixel, the second colour or
+// the transparency lives in shadePixel, which mode 0 never enters. All channel arithmetic is
+// on unsigned bytes widened to 32 bits, so no sum or product can overflow.
+#include "graphics/canvas.h"
+
+#include "interp/machine.h"
+#include "media/screen.h"
+
+uint32_t Canvas[kCanvasWords];
+
+namespace {
+
+constexpr uint32_t kTransparencyBlend = 1;
+constexpr uint32_t kMultiplyBlend = 2;
+constexpr uint32_t kInvertOld = 4;
+constexpr uint32_t kProtectSecond = 8;
+constexpr uint32_t kOnlyOnSecond = 16;
+constexpr uint32_t kCheckerboard = 32;
+constexpr uint32_t kEveryThird = 64;
+constexpr uint32_t kAlternateRows = 128;
+constexpr uint32_t kAlternateColumns = 256;
+constexpr uint32_t kPatternPhase = 512;
+constexpr uint32_t kHorizontalGradient = 1024;
+constexpr uint32_t kVerticalGradient = 2048;
+constexpr uint32_t kPlainSecondColour = 4096;
+
+ColourBytes registerColour(uint32_t first) {
+    const double* reg = machine.registers;
+    return {toByte(reg[first]), toByte(reg[first + 1]), toByte(reg[first + 2])};
+}
+
+uint32_t pack(ColourBytes c) {
+    return packColour(c.red, c.green, c.blue);
+}
+
+// |v| in unsigned arithmetic, so INT32_MIN gives 2^31 instead of overflowing.
+uint32_t magnitude(int32_t v) {
+    return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+}
+
+uint32_t modeWord() {
+    return magnitude(toInt32(machine.registers[12]));
+}
+
+// Gradient weight 0..256 for the pixel. The quotient is never within a rounding step of the
+// next integer for window sizes, so exact integer division gives the truncated
+// floating-point quotient.
+uint32_t gradientWeight(uint32_t mode, uint64_t col, uint64_t row, uint64_t w, uint64_t h) {
+    uint64_t span = w, left = w - col;
+    if ((mode & kHorizontalGradient) == 0) {
+        span = h;
+        left = h - row;
+    } else if (mode & kVerticalGradient) {
+        span = w + h;
+        left = w + h - col - row;
+    }
+    return static_cast<uint32_t>(left * 256 / span);
+}
+
+uint32_t fade(uint32_t pen, uint32_t second, uint32_t u) {
+    return (pen * u + second * (255 - u)) / 256;
+}
+
+// One channel of the blend selected by mode bits 0 and 1; t is the weight of the old pixel.
+uint32_t blend(uint32_t kind, uint32_t pen, uint32_t old, uint32_t t) {
+    switch (kind) {
+    case kTransparencyBlend: return (pen * (256 - t) + old * t) / 256;
+    case kMultiplyBlend: return (pen * old / 256 * (255 - t) + old * t) / 256;
+    case kTransparencyBlend | kMultiplyBlend: {
+        // The light blend: old + 2 * pen - 256 saturated to a byte before weighting.
+        int32_t lit = static_cast<int32_t>(old + 2 * pen) - 256;
+        if (lit < 0) lit = 0;
+        if (lit > 255) lit = 255;
+        return (static_cast<uint32_t>(lit) * (255 - t) + old * t) / 256;
+    }
+    default: return pen;
+    }
+}
+
+// True where a set pattern bit puts the old pixel back. For every third point the old pixel
+// returns where k equals the phase: with phase 0 only the points with both coordinates
+// divisible by 3 are drawn, with phase 1 all the others, as the pattern's name says.
+bool patternKeepsOld(uint32_t mode, uint32_t col, uint32_t row) {
+    const uint32_t phase = (mode & kPatternPhase) ? 1 : 0;
+    if ((mode & kCheckerboard) && ((col + row) & 1) == phase) return true;
+    if (mode & kEveryThird) {
+        const uint32_t k = (col % 3 == 0 && row % 3 == 0) ? 1 : 0;
+        if (k == phase) return true;
+    }
+    if ((mode & kAlternateRows) && (row & 1) == phase) return true;
+    if ((mode & kAlternateColumns) && (col & 1) == phase) return true;
+    return false;
+}
+
+// Every mode other than 0: the word to store over oldWord at (col, row).
+uint32_t shadePixel(ColourBytes pen, uint32_t mode, uint32_t col, uint32_t row, uint32_t w,
+                    uint32_t h, uint32_t oldWord) {
+    const ColourBytes second = registerColour(8);
+    if (mode == kPlainSecondColour) return pack(second);
+    const uint32_t t = toByte(machine.registers[11]);
+    ColourBytes old = unpackColour(oldWord);
+    if (mode & kInvertOld) old = {255 - old.red, 255 - old.green, 255 - old.blue};
+
+    if (mode & (kHorizontalGradient | kVerticalGradient)) {
+        // A weight of 256 at the near edge wraps to 0, so that line takes the second colour.
+        const uint32_t u = gradientWeight(mode, col, row, w, h) & 0xFFu;
+        pen = {fade(pen.red, second.red, u), fade(pen.green, second.green, u),
+               fade(pen.blue, second.blue, u)};
+    }
+
+    const uint32_t kind = mode & (kTransparencyBlend | kMultiplyBlend);
+    ColourBytes out = {blend(kind, pen.red, old.red, t), blend(kind, pen.green, old.green, t),
+                       blend(kind, pen.blue, old.blue, t)};
+
+    const bool onSecond =
+        old.red == second.red && old.green == second.green && old.blue == second.blue;
+    switch (mode & (kProtectSecond | kOnlyOnSecond)) {
+    case kProtectSecond:
+        if (onSecond) out = old;
+        break;
+    case kOnlyOnSecond:
+        if (!onSecond) out = old;
+        break;
+    case kProtectSecond | kOnlyOnSecond:
+        if (onSecond)
+            out = {(out.red + old.red) / 2, (out.green + old.green) / 2, (out.blue + old.blue) / 2};
+        break;
+    default: break;
+    }
+
+    if (patternKeepsOld(mode, col, row)) out = old;
+    return pack(out);
+}
+
+} // namespace
+
+void plotPixel(int32_t x, int32_t y) {
+    if (screenWidth <= 0 || screenHeight <= 0) return;
+    const uint32_t w = static_cast<uint32_t>(screenWidth);
+    const uint32_t h = static_cast<uint32_t>(screenHeight);
+    // Coordinates from the primitives are already inside, so the division is usually skipped.
+    uint32_t col = magnitude(x);
+    uint32_t row = magnitude(y);
+    if (col >= w) col %= w;
+    if (row >= h) row %= h;
+    // Only a window size beyond the buffer could push the index out; such a pixel is dropped.
+    const uint64_t index = static_cast<uint64_t>(col) * h + row;
+    if (index >= kCanvasWords) return;
+
+    const ColourBytes pen = registerColour(2);
+    const uint32_t mode = modeWord();
+    if (mode == 0) {
+        Canvas[index] = pack(pen);
+        return;
+    }
+    Canvas[index] = shadePixel(pen, mode, col, row, w, h, Canvas[index]);
+}

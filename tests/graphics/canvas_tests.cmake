@@ -1,1 +1,17 @@
 # Tests of the canvas, plotting, primitives and colour models.
+add_executable(canvas_tests
+  canvas_test.cpp
+  primitives_test.cpp
+  colour_test.cpp
+)
+target_link_libraries(canvas_tests PRIVATE korvane_graphics GTest::gtest_main)
+gtest_discover_tests(canvas_tests PROPERTIES ENVIRONMENT "${KORVANE_HEADLESS_ENV}")
+
+# The primitives built against a plotPixel that records each call, so the tests see the
+# order and the repeats of the plotted points.
+add_executable(primitive_order_tests
+  primitive_order_test.cpp
+  ${PROJECT_SOURCE_DIR}/src/graphics/primitives.cpp
+)
+target_link_libraries(primitive_order_tests PRIVATE korvane_media GTest::gtest_main)
+gtest_discover_tests(primitive_order_tests PROPERTIES ENVIRONMENT "${KORVANE_HEADLESS_ENV}")
