@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) in
+# build-fuzz and runs each for a bounded time, all at once:
+#
+#   scripts/fuzz.sh [SECONDS [TARGET...]]     default 60 seconds, every target
+#   scripts/fuzz.sh 1800                      the long run: half an hour per target
+#
+# Each target starts from its committed seeds in fuzz/corpus/<target>/ and writes what it
+# finds into the scratch corpus fuzz/corpus-work/<target>/ (never into the committed one);
+# crash, leak and timeout inputs land in fuzz/corpus-work/artifacts/. The run fails on any
+# crash, sanitizer report, leak, timeout or memory blow-up, and prints each target's log tail
+# and a table of executions and coverage.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+all_targets=(fuzz_base64 fuzz_inflate fuzz_png fuzz_loader fuzz_interp)
+[ $# -gt 0 ] && targets=("$@") || targets=("${all_targets[@]}")
+
+# Inputs longer than the ceiling only slow the search: the decoders' interesting structure
+# fits in a few kilobytes, and 8 KB reaches the loader's 1024-column and 1024-row cuts.
+declare -A max_len=(
+  [fuzz_base64]=4096 [fuzz_inflate]=8192 [fuzz_png]=16384 [fuzz_loader]=8192 [fuzz_interp]=4096
+)
+
+build=build-fuzz
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+work=fuzz/corpus-work
+mkdir -p "$work/artifacts" "$work/logs"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+
+declare -A pids
+for t in "${targets[@]}"; do
+  name=${t#fuzz_}
+  mkdir -p "$work/$name"
+  dict=()
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+  "$build/$t" "$work/$name" "fuzz/corpus/$name" "${dict[@]}" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -detect_leaks=1 \
+    -max_len="${max_len[$t]:-4096}" -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/$name-" >"$work/logs/$name.log" 2>&1 &
+  pids[$t]=$!
+done
+
+failed=()
+for t in "${targets[@]}"; do
+  status=0
+  wait "${pids[$t]}" || status=$?
+  log="$work/logs/${t#fuzz_}.log"
+  # A report that did not stop the target still fails the run.
+  if [ "$status" -ne 0 ] || grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|ERROR: libFuzzer|ALARM: working' "$log"; then
+    failed+=("$t")
+    echo "== $t FAILED (status $status); log: $log"
+    tail -n 40 "$log"
+  fi
+done
+
+printf '\n%-14s %12s %8s %8s %8s\n' target executions cov ft corpus
+for t in "${targets[@]}"; do
+  log="$work/logs/${t#fuzz_}.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
+  printf '%-14s %12s %8s %8s %8s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: findings in ${failed[*]}; reproduce with $build/<target> <artifact>" >&2
+  exit 1
+fi
+echo "fuzz: no findings in ${seconds}s per target"
