@@ -3,11 +3,14 @@
 // The inflater never verifies the Adler-32 trailer and accepts incomplete code sets whose
 // missing codes are never used, so it may succeed where zlib refuses; the other way round is
 // a fault. Whenever zlib decodes the DEFLATE data of a stream whose header ours accepts, ours
-// must decode it too, to the same bytes.
+// must decode it too, to the same bytes. The bounded form, which keeps only a prefix of the
+// output and decodes the rest through its window, must report the same result as the
+// unbounded one and keep exactly that prefix.
 #include "font/inflate.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Output is written from index 0 whatever the array held before.
     std::vector<uint8_t> out(size % 97, 0x5A);
     const uint32_t error = decompressZlib(input, out);
+
+    // The bound comes from the last byte, so it often falls inside the output.
+    const size_t bound = size == 0 ? 0 : static_cast<size_t>(data[size - 1]) * 97;
+    std::vector<uint8_t> prefix(size % 13, 0x3C);
+    if (decompressZlib(input, prefix, bound) != error) std::abort();
+    if (error == 0 && (prefix.size() != std::min(bound, out.size()) ||
+                       !std::equal(prefix.begin(), prefix.end(), out.begin())))
+        std::abort();
+
     if (!headerAccepted(data, size)) return 0;
 
     std::vector<uint8_t> expected;
