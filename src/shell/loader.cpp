@@ -1,0 +1,69 @@
+// The interpreter reset and loading a code file, with the messages shown for files that cannot
+// run as they are. Every message waits for a key, so it is read before the program starts.
+#include "shell/loader.h"
+
+#include "graphics/canvas.h"
+#include "interp/machine.h"
+#include "media/events.h"
+#include "media/screen.h"
+#include "shell/text_print.h"
+#include "shell/window.h"
+
+#include <cstring>
+
+namespace {
+
+const char kMissingMessage[] =
+    "File not found or empty. Default code file is korvane.txt, load other files with command "
+    "line parameter or from within this program with escape, then option 3. Press any key to "
+    "continue.";
+
+const char kEmptyFirstLineMessage[] =
+    "File starts with an empty line. The first line of a code file sets the width of the "
+    "program and must hold at least one character. Press any key to continue.";
+
+const char kCutMessage[] =
+    "Program larger than 1024 x 1024. Only its first 1024 columns and 1024 rows are loaded. "
+    "Press any key to continue.";
+
+void showMessage(const char* message) {
+    clearScreen(colours::black);
+    printText(message, 0, 0, colours::white, false, colours::black);
+    updateDisplay();
+    waitForKeyPress();
+}
+
+// The program of a file that cannot be run: one empty cell.
+void installEmptyProgram() {
+    machine.grid[gridIndex(0, 0)] = 0;
+    machine.iw = 1;
+    machine.ih = 1;
+    machine.ix = 0;
+    machine.iy = 0;
+    machine.id = 0;
+}
+
+} // namespace
+
+void resetInterpreter() {
+    resetMachine();
+    // All of the canvas, not just W x H: a later, larger window must find it black too.
+    std::memset(Canvas, 0, sizeof Canvas);
+    machine.frameTime = static_cast<double>(getTicks());
+    setupScreen(kWindowWidth, kWindowHeight, kWindowCaption);
+}
+
+void loadCodeFile(const std::string& path) {
+    switch (layOutProgram(readWholeFile(path))) {
+    case LayoutResult::loaded: return;
+    case LayoutResult::cut: showMessage(kCutMessage); return;
+    case LayoutResult::emptyFirstLine:
+        showMessage(kEmptyFirstLineMessage);
+        installEmptyProgram();
+        return;
+    case LayoutResult::empty:
+        showMessage(kMissingMessage);
+        installEmptyProgram();
+        return;
+    }
+}
