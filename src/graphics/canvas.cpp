@@ -95,9 +95,11 @@ bool patternKeepsOld(uint32_t mode, uint32_t col, uint32_t row) {
     return false;
 }
 
-// Every mode other than 0: the word to store over oldWord at (col, row).
-uint32_t shadePixel(ColourBytes pen, uint32_t mode, uint32_t col, uint32_t row, uint32_t w,
-                    uint32_t h, uint32_t oldWord) {
+// Every mode other than 0: the word to store over oldWord at (col, row). Kept out of line so
+// that the plain pen's path stays small enough to inline into the primitives' loops.
+[[gnu::noinline]] uint32_t shadePixel(uint32_t mode, uint32_t col, uint32_t row, uint32_t w,
+                                      uint32_t h, uint32_t oldWord) {
+    ColourBytes pen = registerColour(2);
     const ColourBytes second = registerColour(8);
     if (mode == kPlainSecondColour) return pack(second);
     const uint32_t t = toByte(machine.registers[11]);
@@ -150,11 +152,10 @@ void plotPixel(int32_t x, int32_t y) {
     const uint64_t index = static_cast<uint64_t>(col) * h + row;
     if (index >= kCanvasWords) return;
 
-    const ColourBytes pen = registerColour(2);
     const uint32_t mode = modeWord();
     if (mode == 0) {
-        Canvas[index] = pack(pen);
+        Canvas[index] = pack(registerColour(2));
         return;
     }
-    Canvas[index] = shadePixel(pen, mode, col, row, w, h, Canvas[index]);
+    Canvas[index] = shadePixel(mode, col, row, w, h, Canvas[index]);
 }

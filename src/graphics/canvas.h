@@ -10,5 +10,7 @@ constexpr uint32_t kCanvasWords = 1920000; // room for 1600 x 1200
 extern uint32_t Canvas[kCanvasWords];
 
 // Draws one pixel at column |x| mod W, row |y| mod H with the pen registers and the
-// drawing mode of register 12. x and y are greater than INT32_MIN.
+// drawing mode of register 12. No caller passes INT32_MIN, but it is safe: its magnitude is
+// taken as 2^31. Registers 2 to 4 and 12 are read on every call, and registers 8 to 11 and
+// the old pixel only by modes other than 0.
 void plotPixel(int32_t x, int32_t y);
