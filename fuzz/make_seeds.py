@@ -75,6 +75,94 @@ def inflate_seeds():
         write("inflate", "idat-" + name[:-4], idat_stream(suite_file(name)))
 
 
+def loader_seeds():
+    files = {
+        "two-lines": b"abc\ndef\n",
+        "crlf": b"abc\r\ndef\r\n",
+        "joined": b"abcd\nab\ncd\n",
+        "spill": b"ab\nabcde\nf",
+        "start-cell": b"......\n......\n.....@\n",
+        "two-starts": b"@...\n..@.\n",
+        "start-in-last-row": b"abc\ndef\ng@",
+        "tab-in-first": b"ab\tcd\nef\n",
+        "tab-first": b"\tabc\n",
+        "line-ends": b"\n\n\r\n",
+        "nul": b"ab\x00cd\x00\n",
+        "high-bytes": bytes(range(128, 256)) + b"\n" + bytes(range(255, 127, -1)),
+        "one-line": b"200#)PR",
+        "wide": b"x" * 1030 + b"\n@",
+        "tall": b"a\n" + b"b\n" * 1030,
+    }
+    for name, data in files.items():
+        write("loader", name, data)
+
+
+# Small Korvane programs, one row per line; every line as long as the first.
+PROGRAMS = {
+    "pixel": ["200#)PR"],
+    "circle": ["100#)u100#)uuuu50#)CR E"],
+    "disc-mode": ["100#)u100#)uuuu90#)uuuuuuu33#)FR E"],
+    "box": ["10#)u10#)uuuuu200#)u200#)BR E"],
+    "line": ["0#)u0#)uuuuu255#)u128#)LR E"],
+    "text": ['X"Hello"X XS XrR E'],
+    "number": ["1234567#i 3.25f R E"],
+    "char-prompt": ["1I iR E"],
+    "number-prompt": ["3J fR E"],
+    "text-prompt": ["4XI XrR E"],
+    "key-wait": ["e5iR E"],
+    "frame-loop": [">KnY*)jR v",
+                   "^        <"],
+    "window": ["640#)u480#)l yihiR E"],
+    "maths": ["2#1XTf 9#3~i 7#3%i R E"],
+    "colour": ["0#255#255H ))) XH iR E"],
+    "mouse": ["M ii m ii R E"],
+    "bulk": ["1000000#Y 1000000#Xs 5Z 7#$ E"],
+    "self-modify": ["65#0#0#Q 0#0#q iR E"],
+    "call": ["0#9XG E   ", "          "],
+    "registers": ["6a{ 0#)} 3a 1#2#3#3A{}[]udd E"],
+    "debug": ["U R U R XU R E"],
+    "random": ["K k f i R E"],
+    "clear": ["c n)R t i E"],
+}
+
+
+def interp_case(width, grid, typed=b"42 ab"):
+    """A case of the interpreter target: the grid row by row behind a plain start state."""
+    header = struct.pack("<H", (width - 1) % 1024) + bytes([1, 0, 0, 1, 30, 40, len(typed)])
+    return header + typed + grid
+
+
+def code_file_grid(data):
+    """The width and cells of a code file, laid out as the loader does (first line fixes the
+    width, later program characters fill rows by count)."""
+    first = 0
+    while first < len(data) and data[first] >= 32:
+        first += 1
+    cells = data[:first] + bytes(b for b in data[first:] if b >= 32)
+    return max(first, 1), cells
+
+
+def interp_seeds():
+    for name, rows in PROGRAMS.items():
+        width = len(rows[0])
+        grid = b"".join(r.ljust(width).encode() for r in rows)
+        write("interp", name, interp_case(width, grid))
+    examples = os.path.join(HERE, "..", "examples")
+    if os.path.isdir(examples):
+        for name in sorted(os.listdir(examples)):
+            with open(os.path.join(examples, name), "rb") as f:
+                width, grid = code_file_grid(f.read())
+            write("interp", "example-" + os.path.splitext(name)[0], interp_case(width, grid))
+    # Extreme start states: a stack of edge values and far registers.
+    edge = [float("nan"), float("inf"), -2147483648.0, 2147483647.0, 1e300, -0.0]
+    values = b"".join(b"\xf0" + struct.pack("<d", v) for v in edge)
+    header = struct.pack("<H", 9) + bytes([2, len(edge), 2, 5, 255, 255, 0]) + values
+    regs = b"\x05\x00\xf0" + struct.pack("<d", 2147483647.0) + b"\x0c\x00\x50"
+    write("interp", "edge-values", header + regs + b"CFBLiYZXs E")
+
+
 if __name__ == "__main__":
     base64_seeds()
     inflate_seeds()
+    loader_seeds()
+    interp_seeds()
