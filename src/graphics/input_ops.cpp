@@ -1,0 +1,100 @@
+// Input: the mouse, a wait for any key, and prompts in the window for a character, a number
+// and a text.
+//
+// A prompt is drawn at the position registers in the pen colour straight into the window, not
+// into the canvas, and stays there until the next redraw. The entry blocks until Enter; Escape
+// held or a window close during it ends the interpreter.
+#include <string>
+
+#include "graphics/coordinates.h"
+#include "graphics/graphics_units.h"
+#include "interp/machine.h"
+#include "media/events.h"
+#include "media/screen.h"
+#include "shell/text_entry.h"
+
+namespace {
+
+enum PromptKind { kCharacterPrompt, kNumberPrompt, kTextPrompt };
+
+// Selectors 1 to 6, one column per kind; any other selector gives an empty prompt.
+const char* const kPrompts[6][3] = {
+    {">", ">", ">"},
+    {"]", "]", "]"},
+    {"enter char: ", "enter number: ", "enter text: "},
+    {"please enter a character: ", "please enter a number: ", "please enter a text: "},
+    {"enter key: ", "enter value: ", "enter string: "},
+    {"please enter a key: ", "please enter a value: ", "please enter a string: "},
+};
+
+// Pops the selector and runs the entry with its prompt.
+EnteredValue ask(ValueKind kind, PromptKind prompt) {
+    const uint32_t selector = toUint32(pop());
+    const char* text = selector >= 1 && selector <= 6 ? kPrompts[selector - 1][prompt] : "";
+    const double* reg = machine.registers;
+    const RgbColor pen(toByte(reg[2]), toByte(reg[3]), toByte(reg[4]));
+    return enterValue(kind, text, false, columnOf(reg[0]), rowOf(reg[1]), pen, false,
+                      colours::black);
+}
+
+void pushMousePosition() {
+    int32_t x = 0, y = 0;
+    mousePosition(x, y);
+    push(y);
+    push(x);
+}
+
+void pushMouseButtons() {
+    int32_t x = 0, y = 0;
+    bool left = false, right = false;
+    mouseButtons(x, y, left, right);
+    push(right ? 1.0 : 0.0);
+    push(left ? 1.0 : 0.0);
+}
+
+void waitForKey() {
+    waitForKeyPress();
+}
+
+void inputCharacter() {
+    const std::string word = ask(ValueKind::word, kCharacterPrompt).word;
+    push(word.empty() ? 0.0 : static_cast<unsigned char>(word[0]));
+}
+
+void inputNumber() {
+    push(ask(ValueKind::real, kNumberPrompt).number);
+}
+
+// The text becomes a stack string: a 0 terminator, then the characters from the last to the
+// first, so the first ends on top.
+void inputText() {
+    const std::string word = ask(ValueKind::word, kTextPrompt).word;
+    push(0.0);
+    for (size_t i = word.size(); i > 0; i--) push(static_cast<unsigned char>(word[i - 1]));
+}
+
+const InstructionRow kPlainRows[] = {
+    {'M', pushMousePosition, "( -- y x )", "mouse position in window pixels, x on top"},
+    {'m', pushMouseButtons, "( -- right left )",
+     "mouse buttons: 1 while held, else 0, the left button on top"},
+    {'e', waitForKey, "( -- )", "waits for a key press; closing the window ends the interpreter"},
+    {'I', inputCharacter, "( sel -- c )",
+     "asks for a character with prompt sel (1 to 6); the first character of the word, or 0"},
+    {'J', inputNumber, "( sel -- v )",
+     "asks for a number with prompt sel (1 to 6); 0 when none is typed"},
+};
+
+const InstructionRow kExtendedRows[] = {
+    {'I', inputText, "( sel -- 0 cn .. c1 )",
+     "asks for a text with prompt sel (1 to 6); pushes its first word as a stack string"},
+};
+
+} // namespace
+
+const InstructionUnit inputUnit = {
+    "Input",
+    kPlainRows,
+    sizeof kPlainRows / sizeof kPlainRows[0],
+    kExtendedRows,
+    sizeof kExtendedRows / sizeof kExtendedRows[0],
+};

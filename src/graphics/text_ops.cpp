@@ -1,0 +1,59 @@
+// Characters and numbers on the canvas: one character at the text cursor, a stack string at
+// the cursor, and a whole or six-decimal number at the position registers.
+//
+// The character instructions move the cursor in registers 0 and 1; the number instructions
+// leave the registers alone and push how many characters they drew instead.
+#include "graphics/canvas_text.h"
+#include "graphics/graphics_units.h"
+#include "interp/machine.h"
+
+namespace {
+
+void drawCharacter() {
+    drawCursorCharacter(pop());
+}
+
+// Draws the stack string on top; the value that ends it stays. The ring bounds the run, so a
+// stack full of characters stops after one pass round it.
+void drawStackString() {
+    for (uint32_t n = 0; n < kRingSize; n++) {
+        const double v = stackAt(0);
+        if (!(v > 0.0 && v < 256.0)) return;
+        pop();
+        drawCursorCharacter(v);
+    }
+}
+
+void drawWhole() {
+    const double v = pop();
+    push(drawWholeNumber(v));
+}
+
+void drawReal() {
+    const double v = pop();
+    push(drawRealNumber(v));
+}
+
+const InstructionRow kPlainRows[] = {
+    {'r', drawCharacter, "( c -- )",
+     "character: draws c (its low byte) at the text cursor (reg 0, reg 1) and advances it"},
+    {'i', drawWhole, "( v -- n )",
+     "integer text: draws v as a whole number at (reg 0, reg 1); n characters drawn"},
+    {'f', drawReal, "( v -- n )",
+     "number text: draws v with six decimals at (reg 0, reg 1); n characters drawn"},
+};
+
+const InstructionRow kExtendedRows[] = {
+    {'r', drawStackString, "( 0 cn .. c1 -- 0 )",
+     "text: draws the stack string on top at the text cursor; its terminator stays"},
+};
+
+} // namespace
+
+const InstructionUnit textUnit = {
+    "Canvas text",
+    kPlainRows,
+    sizeof kPlainRows / sizeof kPlainRows[0],
+    kExtendedRows,
+    sizeof kExtendedRows / sizeof kExtendedRows[0],
+};

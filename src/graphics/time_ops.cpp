@@ -1,0 +1,74 @@
+// Time and the end of a program: the millisecond clock, the frame wait and its delay, and the
+// instruction that keeps the pointer on itself with the window responsive.
+//
+// The waits here poll the event queue with a 5 ms sleep per pass, as every wait does, so the
+// window's close button works while they run.
+#include "graphics/graphics_units.h"
+#include "interp/cycle.h"
+#include "interp/machine.h"
+#include "media/events.h"
+#include "shell/menu.h"
+
+namespace {
+
+void pushTicks() {
+    push(getTicks());
+}
+
+// frameDelay is 0 or more by construction (Xj and the reset); a negative one would not wait.
+uint32_t frameDelayMilliseconds() {
+    const int32_t delay = toInt32(machine.frameDelay);
+    return delay > 0 ? static_cast<uint32_t>(delay) : 0u;
+}
+
+// Waits until frameDelay milliseconds have passed since the previous frame wait, then starts
+// the next frame at the current time. Each waiting pass sleeps 1 ms and polls with 5 ms.
+void frameWait() {
+    const uint32_t delay = frameDelayMilliseconds();
+    while (!frameDelayPassed(getTicks(), toUint32(machine.frameTime), delay)) {
+        sleepMilliseconds(1);
+        if (pollEvent(true)) endProgram();
+    }
+    machine.frameTime = getTicks();
+}
+
+void setFrameDelay() {
+    const int32_t d = toInt32(pop());
+    machine.frameDelay = d > 0 ? d : 0;
+}
+
+// Polls once; Escape newly pressed opens the menu, a close request ends the run loop. Then
+// the pointer steps back one cell, so the run loop's step brings it onto the same cell, or
+// onto whatever cell the menu left it on.
+void endInPlace() {
+    const int32_t event = interruptCheck(true);
+    if (event == 2) {
+        showEscapeMenu();
+    } else if (event == 1) {
+        machine.quitRequested = 1;
+    }
+    setPosition(machine.ix, machine.iy);
+}
+
+const InstructionRow kPlainRows[] = {
+    {'t', pushTicks, "( -- ms )", "clock: milliseconds since the interpreter started"},
+    {'j', frameWait, "( -- )",
+     "frame wait: waits until the frame delay has passed since the previous frame wait"},
+    {'E', endInPlace, "( -- )",
+     "end: stays on this cell, keeping the window responsive (Escape opens the menu)"},
+};
+
+const InstructionRow kExtendedRows[] = {
+    {'j', setFrameDelay, "( d -- )",
+     "frame delay: d milliseconds, as a whole number, 0 when negative"},
+};
+
+} // namespace
+
+const InstructionUnit timeUnit = {
+    "Timing and ending",
+    kPlainRows,
+    sizeof kPlainRows / sizeof kPlainRows[0],
+    kExtendedRows,
+    sizeof kExtendedRows / sizeof kExtendedRows[0],
+};

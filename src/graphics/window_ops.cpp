@@ -1,0 +1,72 @@
+// The canvas size, the window and the debug mode: reading W and H, resizing the window,
+// presenting the canvas, and stepping or clearing the debug mode.
+//
+// Resizing neither clears nor rearranges the canvas: its words are read with the new height
+// as the column length from then on, so a program redraws after it.
+#include <algorithm>
+
+#include "graphics/canvas.h"
+#include "graphics/coordinates.h"
+#include "graphics/graphics_units.h"
+#include "interp/machine.h"
+#include "media/screen.h"
+#include "shell/overlay.h"
+
+namespace {
+
+constexpr uint32_t kMinSide = 64;
+constexpr uint32_t kMaxWidth = 1600;
+constexpr uint32_t kMaxHeight = 1200;
+
+void pushHeight() {
+    push(static_cast<double>(canvasHeight()) - 1.0);
+}
+
+void pushWidth() {
+    push(static_cast<double>(canvasWidth()) - 1.0);
+}
+
+// A negative register is a very large unsigned number and so gives the largest side.
+void resizeWindow() {
+    const uint32_t w = std::clamp(toUint32(machine.registers[0]), kMinSide, kMaxWidth);
+    const uint32_t h = std::clamp(toUint32(machine.registers[1]), kMinSide, kMaxHeight);
+    setupScreen(static_cast<int32_t>(w), static_cast<int32_t>(h), "Korvane - Hit esc for menu");
+}
+
+void redraw() {
+    presentCanvas(Canvas);
+    if (machine.debugMode != 0) drawDebugOverlay();
+    updateDisplay();
+}
+
+void stepDebugMode() {
+    machine.debugMode = static_cast<int32_t>((static_cast<uint32_t>(machine.debugMode) + 1u) & 3u);
+}
+
+void clearDebugMode() {
+    machine.debugMode = 0;
+}
+
+const InstructionRow kPlainRows[] = {
+    {'h', pushHeight, "( -- H-1 )", "height: the canvas's last row"},
+    {'y', pushWidth, "( -- W-1 )", "width: the canvas's last column"},
+    {'l', resizeWindow, "( -- )",
+     "window size: reg 0 x reg 1, clamped to 64..1600 x 64..1200; the canvas keeps its words"},
+    {'R', redraw, "( -- )",
+     "redraw: shows the canvas in the window, with the debug overlay when a debug mode is on"},
+    {'U', stepDebugMode, "( -- )", "debug mode: steps it through 0, 1, 2, 3 and back to 0"},
+};
+
+const InstructionRow kExtendedRows[] = {
+    {'U', clearDebugMode, "( -- )", "debug mode off: sets it to 0"},
+};
+
+} // namespace
+
+const InstructionUnit windowUnit = {
+    "Window and debugging",
+    kPlainRows,
+    sizeof kPlainRows / sizeof kPlainRows[0],
+    kExtendedRows,
+    sizeof kExtendedRows / sizeof kExtendedRows[0],
+};
