@@ -25,6 +25,7 @@ namespace {
 
 std::string filePath;
 std::string folderPath;
+CodeFileLayout expected;
 
 void removeFiles() {
     std::remove(filePath.c_str());
@@ -49,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
 
-    resetInterpreter();
+    // What the loader relies on from the reset before it, without the rest of the reset:
+    // clearing the whole machine and canvas would take most of each run.
+    std::memset(machine.grid, 0, sizeof machine.grid);
+    machine.id = 1;
     resetInput();
     // The loader's message waits for a key; this one answers it.
     if (!queueKeyPress('a', 'a')) std::abort();
@@ -58,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool waited = !lastPollTookEvent();
     resetInput();
 
-    const CodeFileLayout expected = layOutCodeFile(data, size);
+    layOutCodeFile(data, size, expected);
     if (!expected.cutUnclear && waited != (expected.refused || expected.cut)) std::abort();
     if (expected.refused) {
         if (machine.iw != 1 || machine.ih != 1 || machine.ix != 0 || machine.iy != 0 ||

@@ -27,10 +27,14 @@ struct CodeFileLayout {
     std::vector<uint8_t> grid; // kGridSize x kGridSize, column-major like machine.grid
 };
 
-inline CodeFileLayout layOutCodeFile(const uint8_t* data, size_t size) {
-    CodeFileLayout layout{
-        true, false, false, 1, 1, 0, 0, std::vector<uint8_t>(size_t{kGridSize} * kGridSize, 0)};
-    if (size == 0 || data[0] < 32) return layout;
+// Fills `layout`; its grid is reused from call to call, so a fuzz run allocates it once.
+inline void layOutCodeFile(const uint8_t* data, size_t size, CodeFileLayout& layout) {
+    layout.grid.assign(size_t{kGridSize} * kGridSize, 0);
+    layout.refused = true;
+    layout.cut = layout.cutUnclear = false;
+    layout.width = layout.height = 1;
+    layout.startX = layout.startY = 0;
+    if (size == 0 || data[0] < 32) return;
     size_t lineLength = 0;
     while (lineLength < size && data[lineLength] >= 32) lineLength++;
     // 64-bit positions: a row is lineLength cells long, however long that is.
@@ -56,5 +60,4 @@ inline CodeFileLayout layOutCodeFile(const uint8_t* data, size_t size) {
     layout.height = static_cast<uint32_t>(row < kGridSize ? row : kGridSize);
     layout.cut = lineLength > kGridSize || row > kGridSize;
     layout.cutUnclear = !layout.cut && row == kGridSize && column > 0;
-    return layout;
 }

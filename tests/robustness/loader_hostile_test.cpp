@@ -115,8 +115,8 @@ class HostileFileTest : public ::testing::Test {
 
     // Layout, start cell and every cell of the grid as worked out independently.
     static void expectLayout(const std::string& bytes, const Outcome& o) {
-        const CodeFileLayout want =
-            layOutCodeFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        CodeFileLayout want;
+        layOutCodeFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want);
         ASSERT_FALSE(want.refused);
         EXPECT_EQ(machine.iw, want.width);
         EXPECT_EQ(machine.ih, want.height);
@@ -125,8 +125,12 @@ class HostileFileTest : public ::testing::Test {
         EXPECT_EQ(machine.id, 1u);
         EXPECT_EQ(std::memcmp(machine.grid, want.grid.data(), want.grid.size()), 0)
             << "the grid differs from the layout";
-        if (!want.cutUnclear) EXPECT_EQ(o.waited, want.cut);
-        if (want.cut) EXPECT_TRUE(showsSomething(o.window)) << "a cut program needs a notice";
+        if (!want.cutUnclear) {
+            EXPECT_EQ(o.waited, want.cut);
+        }
+        if (want.cut) {
+            EXPECT_TRUE(showsSomething(o.window)) << "a cut program needs a notice";
+        }
     }
 
     fs::path folder;
@@ -140,10 +144,27 @@ TEST_F(HostileFileTest, DirectoryIsAMissingFile) {
 TEST_F(HostileFileTest, UnreadableFileIsAMissingFile) {
     const std::string path = write("locked.txt", "abc\ndef\n");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    // Permission bits do not stop the superuser, so the case cannot be made there; the FIFO
-    // below is unreadable in another way and runs for everyone.
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: chmod 000 does not stop reading";
-    expectMissingFile(load(path));
+    if (geteuid() != 0) {
+        expectMissingFile(load(path));
+        return;
+    }
+    // Permission bits do not stop the superuser, so the load runs in a child process that
+    // has given up root for the unprivileged user "nobody".
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_EXIT(
+        {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            const Outcome o = load(path);
+            const bool empty = machine.iw == 1 && machine.ih == 1 && machine.ix == 0 &&
+                               machine.iy == 0 && machine.id == 0 && machine.grid[0] == 0;
+            _exit(o.waited && empty && o.window == missingFileScreen() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Opens as a regular file, but reading it fails: a read error is a missing file too.
+TEST_F(HostileFileTest, FileWhoseReadFailsIsAMissingFile) {
+    expectMissingFile(load("/proc/self/mem"));
 }
 
 TEST_F(HostileFileTest, FifoIsAMissingFileAndDoesNotBlock) {
@@ -191,8 +212,10 @@ TEST_F(HostileFileTest, ControlAndHighBytesLayOutByTheRule) {
     std::string high;
     for (int b = 128; b < 256; b++) high += static_cast<char>(b);
     const std::string cases[] = {
-        std::string("ab\0cd\0ef\n", 9),             // NUL ends the first line, later ones vanish
-        std::string("abc\0\0\0de\x01\x1f" "f@\n", 13), // control bytes take no cell
+        std::string("ab\0cd\0ef\n", 9), // NUL ends the first line, later ones vanish
+        std::string("abc\0\0\0de\x01\x1f"
+                    "f@\n",
+                    13),                               // control bytes take no cell
         high + "\n" + high + "\n" + high.substr(0, 5), // 128 to 255 are program characters
         std::string("@\xff\xfe\n\xff\xff@\x80\x81", 10),
     };
