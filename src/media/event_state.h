@@ -3,6 +3,8 @@
 // test-input overrides of the key table and the mouse (see media/test_input.h).
 #pragma once
 
+#include "media/test_input.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -23,10 +25,14 @@ struct EventState {
     bool mouseOverride;
     int32_t mouseX, mouseY;
     Uint8 mouseMask;
+
+    EmptyQueueHook emptyQueueHook; // null unless a headless run feeds its own keys
 };
 
 extern EventState eventState;
 
 // SDL_PollEvent into the last event; with an override on, a taken key or button event also
-// presses or releases it in the override's table, as a driver would.
+// presses or releases it in the override's table, as a driver would. The second form asks
+// the empty-queue hook, if one is set, before it reports an empty queue.
 bool takeEvent();
+bool takeEvent(EmptyQueue who);

@@ -50,12 +50,26 @@ bool takeEvent() {
     return true;
 }
 
-bool pollEvent(bool delayFirst) {
+bool takeEvent(EmptyQueue who) {
+    if (takeEvent()) return true;
+    const EmptyQueueHook hook = eventState.emptyQueueHook;
+    return hook != nullptr && hook(who) && takeEvent();
+}
+
+namespace {
+
+bool pollEventFor(bool delayFirst, EmptyQueue who) {
     if (delayFirst) SDL_Delay(kPollDelay);
-    eventState.lastPollTookEvent = takeEvent();
+    eventState.lastPollTookEvent = takeEvent(who);
     if (!eventState.lastPollTookEvent) return false;
     refreshKeyState();
     return eventState.lastEvent.type == SDL_QUIT;
+}
+
+} // namespace
+
+bool pollEvent(bool delayFirst) {
+    return pollEventFor(delayFirst, EmptyQueue::inputWait);
 }
 
 bool lastPollTookEvent() {
@@ -87,7 +101,7 @@ bool keyNewlyPressed(int32_t key) {
 }
 
 int32_t interruptCheck(bool delayFirst) {
-    const bool quit = pollEvent(delayFirst);
+    const bool quit = pollEventFor(delayFirst, EmptyQueue::hostPoll);
     refreshKeyState();
     if (keyNewlyPressed(kKeyEscape)) return 2;
     return quit ? 1 : 0;
@@ -96,7 +110,8 @@ int32_t interruptCheck(bool delayFirst) {
 void waitForKeyPress() {
     bool seen = false;
     for (;;) {
-        while (takeEvent()) {
+        // Once the key-down is in, the rest of the queue is drained, never fed.
+        while (seen ? takeEvent() : takeEvent(EmptyQueue::inputWait)) {
             if (eventState.lastEvent.type == SDL_QUIT) endProgram();
             if (eventState.lastEvent.type == SDL_KEYDOWN) seen = true;
         }

@@ -84,6 +84,10 @@ void restoreMouse() {
     eventState.mouseOverride = false;
 }
 
+void setEmptyQueueHook(EmptyQueueHook hook) {
+    eventState.emptyQueueHook = hook;
+}
+
 void resetInput() {
     SDL_Event discarded;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
@@ -96,4 +100,5 @@ void resetInput() {
     eventState.lastTyped = 0;
     eventState.keyOverride = false;
     eventState.mouseOverride = false;
+    eventState.emptyQueueHook = nullptr;
 }

@@ -39,7 +39,18 @@ void restoreKeyTable();
 void overrideMouse(int32_t x, int32_t y, uint8_t buttons);
 void restoreMouse();
 
+// Feeding events on demand. A headless run types its keys one at a time, when the program
+// looks for them, and must notice a wait that no key will ever answer. While a hook is set,
+// every poll that finds SDL's queue empty asks it first: the run loop's interrupt check as a
+// host poll, and every other poll (the waits for a key, text entries, menus and the frame
+// wait) as an input wait. The hook may queue events and returns whether it did; the poll
+// then takes the first of them. A key wait that has already seen its key-down drains the
+// rest of the queue without asking. Off (null) until set, and resetInput turns it off.
+enum class EmptyQueue { hostPoll, inputWait };
+using EmptyQueueHook = bool (*)(EmptyQueue who);
+void setEmptyQueueHook(EmptyQueueHook hook);
+
 // A clean slate between tests: empties SDL's queue without looking at the events, forgets
 // the last event, the last typed character and which presses were reported, and turns both
-// overrides off.
+// overrides and the empty-queue hook off.
 void resetInput();

@@ -1,0 +1,19 @@
+// The end of a run: the picture, the one-line summary on standard output, and the exit.
+#pragma once
+
+#include "render/render_state.h"
+
+#include <string>
+
+// "stopped: end at (4,0); instructions: 400000021; top: 0"
+std::string summaryLine(StopReason reason, uint32_t x, uint32_t y, uint64_t instructions,
+                        double top);
+
+// Writes the picture (if one was asked for) and the summary, then exits with status 0, or 2
+// when the picture cannot be written.
+[[noreturn]] void finishRender(StopReason reason);
+
+// For the interpreter's own endings (the menu's Exit, Escape held in an entry): registered
+// with atexit, it writes the picture and the summary if the run has not finished already, and
+// leaves the exit status as the interpreter set it.
+void finishAtExit();

@@ -1,0 +1,11 @@
+// Writing the canvas as an 8-bit RGB PNG file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The canvas is column-major with the height as stride (pixel (x, y) is word x * height + y),
+// each word 0x00RRGGBB. False with a message when libpng cannot write the file.
+bool writeCanvasPng(FILE* file, const uint32_t* canvas, int32_t width, int32_t height,
+                    std::string& error);
