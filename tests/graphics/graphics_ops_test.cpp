@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -33,6 +34,26 @@ void expectCoverage(const std::vector<CanvasPoint>& lit, const Coverage& want, c
         if (p.x < want.x0 || p.x > want.x1 || p.y < want.y0 || p.y > want.y1) {
             ADD_FAILURE() << what << ": pixel outside the expected box at " << p.x << "," << p.y;
             return;
+        }
+    }
+}
+
+using UnitsTest = OpsTest;
+
+// Every graphics character has a row, so none silently does nothing, and every row carries the
+// stack effect and meaning that the manual and the tracer print.
+TEST_F(UnitsTest, EveryGraphicsInstructionHasADescribedRow) {
+    const std::string plain = "BCEFHIJKLMPRUcefhijklmrty";
+    const std::string extended = "HIPUjr";
+    for (const std::string* set : {&plain, &extended}) {
+        for (char ch : *set) {
+            const InstructionRow* row = set == &plain ? findPlainRow(ch) : findExtendedRow(ch);
+            ASSERT_NE(row, nullptr) << (set == &plain ? "" : "X") << ch;
+            const std::string effect = row->stackEffect;
+            EXPECT_EQ(effect.rfind("( ", 0), 0u) << ch << " " << effect;
+            EXPECT_NE(effect.find("--"), std::string::npos) << ch << " " << effect;
+            EXPECT_EQ(effect.back(), ')') << ch << " " << effect;
+            EXPECT_GT(std::string(row->meaning).size(), 10u) << ch;
         }
     }
 }
