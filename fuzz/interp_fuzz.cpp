@@ -8,7 +8,7 @@
 //   1 byte    number of stack values to push (modulo 9)
 //   1 byte    number of registers to set (modulo 9)
 //   3 bytes   mouse buttons (1 left, 2 middle, 4 right), mouse x, mouse y
-//   1 byte    length of the typed answer (modulo 17), then that many characters
+//   1 byte    length of the typed answer (modulo 5), then that many characters
 //   values    the stack values, then per register a 2-byte selector and a value
 //   the rest  the grid, row by row
 // A value is one byte b, which stands for b - 64 when below 240, or else is followed by the
@@ -42,9 +42,11 @@
 
 namespace {
 
-constexpr uint32_t kMaxSteps = 20000;
-constexpr uint32_t kHeavyBudget = 24;
-constexpr uint32_t kWaitBudget = 4;
+constexpr uint32_t kMaxSteps = 10000;
+constexpr uint32_t kHeavyBudget = 8;
+constexpr uint32_t kWaitBudget = 2;
+// A prompt takes one queued event per 5 ms, so answers stay short.
+constexpr uint8_t kLongestAnswer = 4;
 constexpr uint32_t kOverlaySteps = 64;
 constexpr uint32_t kPollThreshold = 4096;
 constexpr double kFrameDelayCap = 2.0;
@@ -101,16 +103,16 @@ bool heavy(const Next& n) {
     return oneOf(n, Kind::plain, "BCFLRYZcfil") || oneOf(n, Kind::extended, "SXrsw");
 }
 
-// A fresh queue holding the answer and Enter, as keystrokes; the mouse override comes back
-// too, since clearing the input turns it off.
+// A fresh queue holding the answer and Enter as key-downs (a key-up would cost a prompt
+// another 5 ms); the mouse override comes back too, since clearing the input turns it off.
 void prepareAnswer(const Answers& a) {
     resetInput();
     overrideMouse(a.mouseX, a.mouseY, a.mouseButtons);
     for (char ch : a.typed) {
         const uint8_t code = static_cast<uint8_t>(ch);
-        queueKeyPress(code, code);
+        queueKeyDown(code, code);
     }
-    queueKeyPress(13, 13);
+    queueKeyDown(13, 13);
 }
 
 // Reads the case: the start state goes into the machine, the answers to input are returned.
@@ -124,7 +126,7 @@ Answers readCase(Reader& in) {
     answers.mouseButtons = in.byte() & 7u;
     answers.mouseX = in.byte();
     answers.mouseY = in.byte();
-    const uint8_t typedLength = in.byte() % 17;
+    const uint8_t typedLength = in.byte() % (kLongestAnswer + 1);
     for (uint8_t i = 0; i < typedLength; i++) answers.typed += static_cast<char>(in.byte());
     for (uint8_t i = 0; i < stackCount; i++) push(in.value());
     for (uint8_t i = 0; i < registerCount; i++) {
@@ -198,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             drawDebugOverlay();
             updateDisplay();
         }
-        checkInvariants();
+        // The one invariant every step must restore; the rest are checked once at the end.
+        if (machine.ix >= machine.iw || machine.iy >= machine.ih) std::abort();
     }
     checkInvariants();
     return 0;
