@@ -1,1 +1,6 @@
-# The interpreter core's step benchmark.
+# The interpreter core's step benchmark: build/step_bench [program.txt ...]. Without
+# arguments it runs the three loop programs of the shared bench folder.
+add_executable(step_bench ${CMAKE_CURRENT_SOURCE_DIR}/step_bench.cpp)
+target_link_libraries(step_bench PRIVATE korvane_interp)
+target_compile_definitions(step_bench
+  PRIVATE KORVANE_BENCH_DIR="${CMAKE_SOURCE_DIR}/../shared/bench")

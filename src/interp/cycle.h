@@ -1,18 +1,81 @@
 // One step of a Korvane program: fetch, literal and prefix handling, dispatch, pointer step.
+//
+// The step is the interpreter's inner loop, so runStep, executeInstruction and stepIp are
+// defined here as inline functions: a run loop in any file compiles them into its own body.
+// Only the common case sits here (normal mode, the pointer inside the grid); the modes of
+// the X prefix and of strings, and the pointer's wrap past an edge, are out-of-line calls.
+// Nothing on this path allocates or calls the system.
 #pragma once
 
 #include <cstdint>
 
-// Fetches the cell under the pointer, brings sp and rp into range, records instr, executes
-// the character, steps the pointer with wrap-around and counts the instruction.
-void runStep();
+#include "interp/instruction_table.h"
+#include "interp/machine.h"
+
+// Character classes of the cycle, one flag byte per character code.
+constexpr uint8_t kKeepsLiteral = 1; // digits, '.', and the literal-transparent characters
+constexpr uint8_t kEscapeFlow = 2;   // executed as plain instructions in string-escape mode
+struct CharacterClasses {
+    uint8_t flags[256];
+};
+extern const CharacterClasses characterClasses;
+
+// The column and row steps of directions 0 up, 1 right, 2 down, 3 left, as 32-bit wraps.
+inline constexpr uint32_t kStepColumn[4] = {0, 1, 0, 0xFFFFFFFFu};
+inline constexpr uint32_t kStepRow[4] = {0xFFFFFFFFu, 0, 1, 0};
+
+// (v + size) mod size in unsigned 32-bit arithmetic, for a v that is not already below size.
+uint32_t wrapOutside(uint32_t v, uint32_t size);
+
+// (v + size) mod size in unsigned 32-bit arithmetic. A v below size is its own result: the
+// sum cannot wrap at 2^32 because a grid side is at most 1024, so the remainder gives v back.
+inline uint32_t wrapCoordinate(uint32_t v, uint32_t size) {
+    if (__builtin_expect(v < size, 1)) return v;
+    return wrapOutside(v, size);
+}
+
+// Moves the pointer one cell in direction id and wraps it into the grid in use.
+inline void stepIp() {
+    uint32_t d = machine.id & 3u;
+    machine.ix = wrapCoordinate(machine.ix + kStepColumn[d], machine.iw);
+    machine.iy = wrapCoordinate(machine.iy + kStepRow[d], machine.ih);
+}
+
+// The X prefix, string mode and string escapes: every mode but the normal one.
+void executeInOtherMode(uint32_t c);
+
+// The escape step that follows a plain instruction run in string-escape mode.
+void finishEscapeStep();
 
 // Executes one character with the literal, X-prefix and string-mode rules; used by runStep
 // and by the menu's Execute Command (which brings sp and rp into range first).
-void executeInstruction(uint32_t c);
+inline void executeInstruction(uint32_t c) {
+    // Literal end looks at the fetched character, not at c: the menu's typed commands
+    // leave instr as the run loop last set it.
+    if (!(characterClasses.flags[static_cast<uint8_t>(machine.instr)] & kKeepsLiteral))
+        machine.dc = 1.0;
+    if (machine.im != 0) {
+        executeInOtherMode(c);
+        return;
+    }
+    uint32_t slot = c - kPlainFirst; // bytes below '!' wrap to large values
+    if (slot < kPlainCount) plainTable[slot]();
+    if (machine.im == 3) finishEscapeStep();
+}
 
-// Moves the pointer one cell in direction id and wraps it into the grid in use.
-void stepIp();
+// Fetches the cell under the pointer, brings sp and rp into range, records instr, executes
+// the character, steps the pointer with wrap-around and counts the instruction.
+inline void runStep() {
+    // The masks keep the fetch inside the 1024 x 1024 storage whatever the pointer holds.
+    uint32_t c =
+        machine.grid[gridIndex(machine.ix & (kGridSize - 1), machine.iy & (kGridSize - 1))];
+    if (machine.sp > kRingMask) machine.sp &= kRingMask;
+    machine.instr = static_cast<int32_t>(c);
+    if (machine.rp > kRingMask) machine.rp &= kRingMask;
+    executeInstruction(c);
+    stepIp();
+    machine.ticks = machine.ticks + 1;
+}
 
 // Places the pointer so that the run loop's next step lands on (x, y).
 void setPosition(uint32_t x, uint32_t y);

@@ -27,6 +27,18 @@ struct InstructionUnit {
     size_t extendedCount;
 };
 
+// A unit from its row arrays, their sizes counted by the compiler.
+template <size_t P, size_t E>
+constexpr InstructionUnit makeUnit(const char* name, const InstructionRow (&plain)[P],
+                                   const InstructionRow (&extended)[E]) {
+    return {name, plain, P, extended, E};
+}
+
+template <size_t P>
+constexpr InstructionUnit makeUnit(const char* name, const InstructionRow (&plain)[P]) {
+    return {name, plain, P, nullptr, 0};
+}
+
 constexpr uint32_t kPlainFirst = '!';
 constexpr uint32_t kPlainCount = 94; // '!' to '~'
 constexpr uint32_t kExtendedFirst = ' ';
@@ -41,7 +53,8 @@ void installUnit(const InstructionUnit& unit);
 // Clears both tables back to no-ops and forgets every installed unit.
 void clearInstructionTables();
 
-// The row installed for a character, or nullptr when the character does nothing.
+// The row installed for a character, or nullptr when no installed unit gives it a row (the
+// no-op characters of the cycle have rows of their own, so the manual can list them).
 const InstructionRow* findPlainRow(uint8_t c);
 const InstructionRow* findExtendedRow(uint8_t c);
 

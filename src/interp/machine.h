@@ -21,12 +21,21 @@ struct ReturnEntry {
     int32_t column;
 };
 
-struct MachineState {
+// Laid out for the step's speed: the three big arrays come first, each a whole number of
+// pages, and the scalars that every step reads and writes sit together after them, moved to
+// page offset kHotOffset. A load whose address matches a
+// pending store in its low 12 bits waits for it, so the scalars must not share page offsets
+// with the slots programs use most: the lowest stack slots and registers, and the first rows
+// of each column of the grid.
+constexpr uint32_t kHotOffset = 0x300;
+
+struct alignas(4096) MachineState {
     double stack[kRingSize];
-    uint32_t sp;
     double registers[kRingSize];
-    uint32_t rp;
     uint8_t grid[kGridSize * kGridSize]; // column-major: cell (x, y) is x * kGridSize + y
+    uint8_t hotPadding[kHotOffset];
+    uint32_t sp;
+    uint32_t rp;
     uint32_t iw;
     uint32_t ih;
     uint32_t ix;
@@ -37,12 +46,12 @@ struct MachineState {
     int32_t escapeCount;
     double dc; // 1.0 no literal, 0.0 integer part, 0.1, 0.01, ... fraction weight
     uint32_t ticks;
+    int32_t debugMode;
+    uint8_t quitRequested;
     ReturnEntry returnStack[kReturnStackSize];
     int32_t rsp;
     int32_t regGroup[kRegGroupMax];
     int32_t regGroupCount;
-    int32_t debugMode;
-    uint8_t quitRequested;
     double frameDelay;
     double frameTime;
 };
@@ -96,6 +105,11 @@ inline uint32_t toByte(double v) {
 inline uint32_t toUint32(double v) {
     if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return 0;
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
+}
+
+// |v| as an unsigned number: exact for INT32_MIN too, whose magnitude has no int32_t.
+inline uint32_t unsignedMagnitude(int32_t v) {
+    return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
 }
 
 inline uint32_t packColour(uint32_t r, uint32_t g, uint32_t b) {

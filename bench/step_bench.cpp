@@ -1,0 +1,157 @@
+// step_bench: how many Korvane instructions per second the core's step runs.
+//
+// Loads a benchmark program into the grid with a loader of its own (the real one belongs to
+// the shell and needs a window), installs the core instructions and runs a loop shaped like
+// the interpreter's: quit check, a host poll every 4097 passes through an opaque function,
+// runStep, the debug-mode check. The core has no E, so the loop stops when the pointer first
+// reaches an E, before executing it, and checks the top of stack, the instruction count and
+// the E cell against what the benchmark programs are known to give.
+//
+//   step_bench [program.txt ...]   (without arguments: the three programs in the bench folder)
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interp/cycle.h"
+
+namespace {
+
+struct Expected {
+    const char* file;
+    double top;
+    uint32_t ticks;
+    uint32_t endColumn;
+    uint32_t endRow;
+};
+
+constexpr Expected kExpected[] = {
+    {"countdown.txt", 0.0, 400000021u, 4, 0},
+    {"shuffle.txt", -21523360.0, 559607401u, 12, 15},
+    {"gridrw.txt", 130.0, 473513953u, 10, 15},
+};
+
+const Expected* expectedFor(const char* path) {
+    const char* base = std::strrchr(path, '/');
+    base = base ? base + 1 : path;
+    for (const Expected& e : kExpected)
+        if (std::strcmp(base, e.file) == 0) return &e;
+    return nullptr;
+}
+
+// The loader rule: the first line fixes the width, later bytes of 32 or more fill the rows
+// by count, the last '@' is the start cell. Refuses what does not fit the grid.
+bool loadProgram(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    resetMachine();
+    size_t i = 0;
+    uint32_t width = 0, startX = 0, startY = 0;
+    for (; i < bytes.size() && bytes[i] >= 32; i++, width++) {
+        if (width == kGridSize) return false;
+        machine.grid[gridIndex(width, 0)] = bytes[i];
+        if (bytes[i] == '@') startX = width, startY = 0;
+    }
+    if (width == 0) return false;
+    uint32_t x = 0, y = 1;
+    for (; i < bytes.size(); i++) {
+        if (bytes[i] < 32) continue;
+        if (y == kGridSize) return false;
+        machine.grid[gridIndex(x, y)] = bytes[i];
+        if (bytes[i] == '@') startX = x, startY = y;
+        if (++x == width) x = 0, y++;
+    }
+    machine.iw = width;
+    machine.ih = y;
+    machine.ix = startX;
+    machine.iy = startY;
+    return true;
+}
+
+volatile int hostPolls = 0;
+
+// Stands in for the host poll: opaque to the optimiser, like a call into SDL.
+__attribute__((noinline)) int interruptCheck() {
+    asm volatile("" ::: "memory");
+    hostPolls = hostPolls + 1;
+    return 0;
+}
+
+__attribute__((noinline)) void showEscapeMenu() {
+    asm volatile("" ::: "memory");
+}
+
+__attribute__((noinline)) void showDebugOverlay() {
+    asm volatile("" ::: "memory");
+}
+
+int32_t pollCounter = 0;
+
+void runUntilEnd() {
+    for (;;) {
+        if (machine.quitRequested) return;
+        if (++pollCounter > 4096) {
+            pollCounter = 0;
+            int r = interruptCheck();
+            if (r == 2) {
+                showEscapeMenu();
+            } else if (r == 1) {
+                machine.quitRequested = 1;
+            }
+        }
+        // The same masked fetch as runStep's, so the compiler reads the cell once.
+        if (machine.grid[gridIndex(machine.ix & (kGridSize - 1), machine.iy & (kGridSize - 1))] ==
+            'E')
+            return;
+        runStep();
+        if (machine.debugMode >= 2) showDebugOverlay();
+    }
+}
+
+bool runOne(const char* path) {
+    const Expected* expected = expectedFor(path);
+    if (!loadProgram(path)) {
+        std::printf("%s: cannot load\n", path);
+        return false;
+    }
+    pollCounter = 0;
+    auto start = std::chrono::steady_clock::now();
+    runUntilEnd();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double top = stackAt(0);
+    std::printf("%s: top=%.17g ticks=%u E=(%u,%u) polls=%d  %.3f s  %.1f M instructions/s", path,
+                top, machine.ticks, machine.ix, machine.iy, hostPolls, seconds,
+                machine.ticks / seconds / 1e6);
+    hostPolls = 0;
+    if (!expected) {
+        std::printf("  (no expected values)\n");
+        return true;
+    }
+    bool ok = top == expected->top && machine.ticks == expected->ticks &&
+              machine.ix == expected->endColumn && machine.iy == expected->endRow;
+    std::printf("  %s\n", ok ? "ok" : "WRONG RESULT");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    installCoreInstructions();
+    bool ok = true;
+    if (argc > 1) {
+        for (int i = 1; i < argc; i++) ok = runOne(argv[i]) && ok;
+    } else {
+        for (const Expected& e : kExpected) {
+            std::string path = std::string(KORVANE_BENCH_DIR "/") + e.file;
+            ok = runOne(path.c_str()) && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,83 @@
+// The cycle's own instructions: number literals built digit by digit, the X prefix, the
+// no-ops, and the extended entries that keep the prefix pending, cancel it or open a string.
+//
+// A literal lives in dc across steps: 1.0 means no literal, 0.0 the integer part, and a
+// fraction weight 0.1, 0.01, ... after a '.'. The cycle resets dc to 1.0 whenever the
+// fetched character is not part of a literal, so the handlers here only extend it.
+#include "interp/core_units.h"
+#include "interp/cycle.h"
+
+namespace {
+
+template <int D> void digit() {
+    if (machine.dc == 1.0) {
+        push(D);
+        machine.dc = 0.0;
+        return;
+    }
+    double& top = stackAt(0);
+    if (machine.dc == 0.0) {
+        top = top * 10.0 + D;
+    } else {
+        top = top + D * machine.dc;
+        machine.dc = machine.dc / 10.0;
+    }
+}
+
+void decimalPoint() {
+    if (machine.dc == 1.0) push(0.0);
+    machine.dc = 0.1;
+}
+
+void extendedPrefix() {
+    machine.im = 1;
+}
+
+void doNothing() {}
+
+void keepPrefixPending() {
+    machine.im = 1;
+}
+
+void beginString() {
+    machine.im = 2;
+}
+
+constexpr const char* kDigitEffect = "( -- d ) or ( n -- n' )";
+constexpr const char* kDigitMeaning =
+    "digit: starts a number literal, or appends the digit to the literal in progress";
+constexpr const char* kNoOpMeaning = "does nothing; ends a number literal";
+
+const InstructionRow kPlainRows[] = {
+    {'0', digit<0>, kDigitEffect, kDigitMeaning},
+    {'1', digit<1>, kDigitEffect, kDigitMeaning},
+    {'2', digit<2>, kDigitEffect, kDigitMeaning},
+    {'3', digit<3>, kDigitEffect, kDigitMeaning},
+    {'4', digit<4>, kDigitEffect, kDigitMeaning},
+    {'5', digit<5>, kDigitEffect, kDigitMeaning},
+    {'6', digit<6>, kDigitEffect, kDigitMeaning},
+    {'7', digit<7>, kDigitEffect, kDigitMeaning},
+    {'8', digit<8>, kDigitEffect, kDigitMeaning},
+    {'9', digit<9>, kDigitEffect, kDigitMeaning},
+    {'.', decimalPoint, "( -- 0 ) or ( n -- n )",
+     "decimal point: the following digits of the literal are its fraction (pushes 0 to start "
+     "one)"},
+    {'X', extendedPrefix, "( -- )", "prefix: the next character is an extended instruction"},
+    {'#', doNothing, "( -- )", "does nothing; ends a number literal, and pads a string escape"},
+    {'@', doNothing, "( -- )", "does nothing; marks the start cell, keeps a number literal going"},
+    {'O', doNothing, "( -- )", kNoOpMeaning},
+    {'`', doNothing, "( -- )", kNoOpMeaning},
+    {'b', doNothing, "( -- )", kNoOpMeaning},
+};
+
+const InstructionRow kExtendedRows[] = {
+    {' ', keepPrefixPending, "( -- )", "nothing; the X prefix stays pending"},
+    {'@', keepPrefixPending, "( -- )", "nothing; the X prefix stays pending"},
+    {'#', doNothing, "( -- )", "nothing; cancels the X prefix"},
+    {'"', beginString, "( -- )", "string: pushes each following character up to the next quote"},
+};
+
+} // namespace
+
+const InstructionUnit cycleUnit =
+    makeUnit("Number literals, prefix and no-ops", kPlainRows, kExtendedRows);
