@@ -1,0 +1,140 @@
+// The renderer's command line, the key text of --keys, and the checks on the code file.
+#include "render/key_text.h"
+#include "render/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+bool parse(std::vector<std::string> words, RenderOptions& options, std::string& error) {
+    words.insert(words.begin(), "korvane-render");
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    return parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(RenderOptions, ReadsEveryOptionInEitherForm) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(
+        {"--steps", "18446744073709551615", "prog.txt", "--keys=ab", "--out", "p.png", "--trace"},
+        o, error))
+        << error;
+    EXPECT_EQ(o.program, "prog.txt");
+    EXPECT_TRUE(o.limited);
+    EXPECT_EQ(o.steps, UINT64_MAX);
+    ASSERT_EQ(o.keys.size(), 2u);
+    EXPECT_EQ(o.picturePath, "p.png");
+    EXPECT_TRUE(o.trace);
+
+    RenderOptions plain;
+    ASSERT_TRUE(parse({"prog.txt"}, plain, error));
+    EXPECT_FALSE(plain.limited);
+    EXPECT_TRUE(plain.picturePath.empty());
+    EXPECT_FALSE(plain.trace);
+
+    // After "--" a code file may begin with a dash.
+    RenderOptions dashed;
+    ASSERT_TRUE(parse({"--", "-odd.txt"}, dashed, error)) << error;
+    EXPECT_EQ(dashed.program, "-odd.txt");
+}
+
+TEST(RenderOptions, RefusesBadCommandLines) {
+    const struct {
+        std::vector<std::string> words;
+        const char* message;
+    } cases[] = {
+        {{}, "no code file given"},
+        {{"a.txt", "b.txt"}, "only one code file"},
+        {{"a.txt", "-x"}, "unknown option -x"},
+        {{"a.txt", "--colour=red"}, "unknown option --colour"},
+        {{"a.txt", "--out"}, "--out needs a value"},
+        {{"a.txt", "--out="}, "--out needs a file name"},
+        {{"a.txt", "--steps", ""}, "whole number"},
+        {{"a.txt", "--steps", "1e6"}, "whole number"},
+        {{"a.txt", "--steps", "18446744073709551616"}, "whole number"},
+        {{"a.txt", "--keys", "a", "--keys", "b"}, "--keys is given twice"},
+        {{"a.txt", "--keys", "\\"}, "lone backslash"},
+    };
+    for (const auto& c : cases) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_FALSE(parse(c.words, o, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(KeyText, TypesCharactersAndEscapes) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<int32_t, uint16_t>> keys; // key code, character
+    } cases[] = {
+        {"", {}},
+        {"a1 ", {{'a', 'a'}, {'1', '1'}, {' ', ' '}}},
+        {"Z", {{'z', 'Z'}}}, // the letter's own key, the capital as its character
+        {"\\n\\b\\t\\e\\\\", {{13, 13}, {8, 8}, {9, 9}, {27, 27}, {'\\', '\\'}}},
+        {"\xc3\xa9", {{0, 0xE9}}}, // UTF-8 e acute: no key code of its own
+        {"\xe2\x82\xac!", {{0, 0x20AC}, {'!', '!'}}},
+        {"\xf0\x9f\x98\x80", {{0, 0}}}, // beyond 16 bits: a key that types nothing
+    };
+    for (const auto& c : cases) {
+        std::vector<ScriptedKey> keys;
+        std::string error;
+        ASSERT_TRUE(parseKeyText(c.text, keys, error)) << c.text << ": " << error;
+        ASSERT_EQ(keys.size(), c.keys.size()) << c.text;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].key, c.keys[i].first) << c.text << " key " << i;
+            EXPECT_EQ(keys[i].character, c.keys[i].second) << c.text << " key " << i;
+        }
+    }
+}
+
+TEST(KeyText, RefusesBadEscapesAndBrokenUtf8) {
+    for (const char* text :
+         {"\\", "ab\\", "\\x", "\\N", "\xff", "\xc3", "\x80", "\xc3(", "\xc0\xaf"}) {
+        std::vector<ScriptedKey> keys;
+        std::string error;
+        EXPECT_FALSE(parseKeyText(text, keys, error)) << text;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CodeFileCheck, AcceptsOnlyFilesTheLoaderRunsWithoutANotice) {
+    char folder[] = "/tmp/korvane-options-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = folder;
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(base + "/" + name, std::ios::binary) << bytes;
+        return base + "/" + name;
+    };
+    const struct {
+        std::string path;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {write("good.txt", "12+E\n"), true, ""},
+        {write("space-first.txt", " E"), true, ""},
+        {write("empty.txt", ""), false, "is empty"},
+        {write("newline-first.txt", "\nE"), false, "begins with an empty line"},
+        {write("tab-first.txt", "\tE"), false, "begins with an empty line"},
+        {base + "/missing.txt", false, "cannot open"},
+        {"", false, "cannot open"},
+        {base, false, "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(checkCodeFile(c.path, error), c.ok) << c.path;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.path << ": " << error;
+    }
+    for (const char* name :
+         {"good.txt", "space-first.txt", "empty.txt", "newline-first.txt", "tab-first.txt"})
+        std::remove((base + "/" + name).c_str());
+    rmdir(folder);
+}
+
+} // namespace

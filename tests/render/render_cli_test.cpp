@@ -1,0 +1,315 @@
+// build/korvane-render run as a user runs it: its errors, its summary line, the step limit,
+// typed keys answering the input instructions, a wait that runs out of keys, the trace and
+// the picture.
+#include "run_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A countdown from 999 that ends on the E at (0,1): 7 instructions to reach the loop, 998 full
+// turns of 10 instructions, and the last 3 ( ' w ? ) whose ? skips onto the E.
+constexpr const char* kCountdown = " >   v\n"
+                                   "E^?w'<\n"
+                                   "@999 ^\n";
+
+// Adds 1 on every second instruction, forever: after an even number n of instructions the
+// top is n / 2 and the pointer is back on the 1, after an odd one the top is the 1 pushed.
+constexpr const char* kCounter = "1+";
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> arguments; // "PROGRAM" stands for a good code file
+    const char* message;                // a part of the message on standard error
+};
+
+// Names the case in test output in place of its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RendererErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RendererErrors, EndWithStatusTwoAndAMessage) {
+    ScratchFolder folder;
+    const std::string program = folder.write("good.txt", "E");
+    folder.write("empty.txt", "");
+    folder.write("blank-first-line.txt", "\nE\n");
+    std::vector<std::string> arguments;
+    for (const std::string& a : GetParam().arguments)
+        arguments.push_back(a == "PROGRAM" ? program : a);
+    const RendererRun run = runRenderer(arguments, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("korvane-render: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: korvane-render FILE"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RendererErrors,
+    ::testing::Values(
+        ErrorCase{"NoFile", {}, "no code file given"},
+        ErrorCase{"MissingFile", {"missing.txt"}, "cannot open missing.txt"},
+        ErrorCase{"Folder", {"."}, "is not a regular file"},
+        ErrorCase{"EmptyFile", {"empty.txt"}, "empty.txt is empty"},
+        ErrorCase{"EmptyFirstLine", {"blank-first-line.txt"}, "begins with an empty line"},
+        ErrorCase{"UnknownOption", {"PROGRAM", "--fast"}, "unknown option --fast"},
+        ErrorCase{"StepsWithoutValue", {"PROGRAM", "--steps"}, "--steps needs a value"},
+        ErrorCase{"StepsNotANumber", {"PROGRAM", "--steps", "12x"}, "whole number"},
+        ErrorCase{"NegativeSteps", {"PROGRAM", "--steps=-5"}, "whole number"},
+        ErrorCase{"StepsTwice", {"PROGRAM", "--steps", "1", "--steps", "2"}, "given twice"},
+        ErrorCase{"BadKeyEscape", {"PROGRAM", "--keys", "a\\q"}, "unknown escape \\q"},
+        ErrorCase{"TwoFiles", {"PROGRAM", "PROGRAM"}, "only one code file"},
+        ErrorCase{"UnwritablePicture",
+                  {"PROGRAM", "--out", "no/such/folder/p.png"},
+                  "cannot write no/such/folder/p.png"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+TEST(Renderer, HelpGoesToStandardOutput) {
+    ScratchFolder folder;
+    const RendererRun run = runRenderer({"--help"}, folder);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("usage: korvane-render FILE"), std::string::npos);
+}
+
+struct SummaryCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> options;
+    int status;
+    const char* summary;
+};
+
+// Names the case in test output in place of its bytes.
+void PrintTo(const SummaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RendererSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(RendererSummary, PrintsWhyAndWhereItStopped) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", GetParam().program);
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    const RendererRun run = runRenderer(arguments, folder);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_EQ(run.out, std::string(GetParam().summary) + "\n") << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RendererSummary,
+    ::testing::Values(
+        // The E itself is not counted, and the pointer stays on it.
+        SummaryCase{"EndRightAway", "E", {}, 0, "stopped: end at (0,0); instructions: 0; top: 0"},
+        SummaryCase{"TinyEnd", "12+E", {}, 0, "stopped: end at (3,0); instructions: 3; top: 12"},
+        SummaryCase{
+            "FractionOnTop", "1.5E", {}, 0, "stopped: end at (3,0); instructions: 3; top: 1.5"},
+        SummaryCase{"TopAsSeventeenDigits",
+                    "1#3:E",
+                    {},
+                    0,
+                    "stopped: end at (4,0); instructions: 4; top: 0.33333333333333331"},
+        // Exact across host polls, which come every 4097 instructions.
+        SummaryCase{"CountdownAcrossPolls",
+                    kCountdown,
+                    {},
+                    0,
+                    "stopped: end at (0,1); instructions: 9990; top: 0"},
+        SummaryCase{"StepsBeforeTheEnd",
+                    kCountdown,
+                    {"--steps", "9980"},
+                    0,
+                    "stopped: steps at (1,1); instructions: 9980; top: 1"},
+        SummaryCase{"StepsPastTheEnd",
+                    kCountdown,
+                    {"--steps=20000"},
+                    0,
+                    "stopped: end at (0,1); instructions: 9990; top: 0"},
+        SummaryCase{"ZeroSteps",
+                    kCounter,
+                    {"--steps", "0"},
+                    0,
+                    "stopped: steps at (0,0); instructions: 0; top: 0"},
+        SummaryCase{"StepsBelowAPoll",
+                    kCounter,
+                    {"--steps", "4096"},
+                    0,
+                    "stopped: steps at (0,0); instructions: 4096; top: 2048"},
+        SummaryCase{"StepsAtAPoll",
+                    kCounter,
+                    {"--steps", "4097"},
+                    0,
+                    "stopped: steps at (1,0); instructions: 4097; top: 1"},
+        SummaryCase{"StepsPastAPoll",
+                    kCounter,
+                    {"--steps", "8194"},
+                    0,
+                    "stopped: steps at (0,0); instructions: 8194; top: 4097"},
+        // The input instructions, answered by typed keys; selector 1 gives the prompt ">".
+        SummaryCase{"NumberTyped",
+                    "1JE",
+                    {"--keys", "42.5\\n"},
+                    0,
+                    "stopped: end at (2,0); instructions: 2; top: 42.5"},
+        SummaryCase{"BackspaceCorrects",
+                    "1JE",
+                    {"--keys", "49\\b3\\n"},
+                    0,
+                    "stopped: end at (2,0); instructions: 2; top: 43"},
+        SummaryCase{"CharacterTyped",
+                    "1IE",
+                    {"--keys", "Hello\\n"},
+                    0,
+                    "stopped: end at (2,0); instructions: 2; top: 72"},
+        SummaryCase{"TextTyped",
+                    "1XIE",
+                    {"--keys", "ab\\n"},
+                    0,
+                    "stopped: end at (3,0); instructions: 3; top: 97"},
+        SummaryCase{"KeyWaitsTakeOneKeyEach",
+                    "eeE",
+                    {"--keys", "ab"},
+                    0,
+                    "stopped: end at (2,0); instructions: 2; top: 0"},
+        SummaryCase{"EntriesTakeTheirOwnKeys",
+                    "1J1J+E",
+                    {"--keys", "2\\n3\\n"},
+                    0,
+                    "stopped: end at (5,0); instructions: 5; top: 5"},
+        // A wait that no key will answer stops the run; the waiting instruction does not count.
+        SummaryCase{"NoKeysForAnEntry",
+                    "1JE",
+                    {},
+                    0,
+                    "stopped: input exhausted at (1,0); instructions: 1; top: 0"},
+        SummaryCase{"EntryWithoutEnter",
+                    "1JE",
+                    {"--keys", "7"},
+                    0,
+                    "stopped: input exhausted at (1,0); instructions: 1; top: 0"},
+        SummaryCase{"KeysRunOutInASecondWait",
+                    "eeE",
+                    {"--keys", "a"},
+                    0,
+                    "stopped: input exhausted at (1,0); instructions: 1; top: 0"},
+        // Escape opens the menu at the next host poll; its Exit ends the interpreter with
+        // status 1, and the renderer still reports.
+        SummaryCase{"MenuExit",
+                    kCounter,
+                    {"--keys", "\\e2"},
+                    1,
+                    "stopped: program exit at (0,0); instructions: 4096; top: 2048"},
+        SummaryCase{"MenuWaitsForAChoice",
+                    kCounter,
+                    {"--keys", "\\e"},
+                    0,
+                    "stopped: input exhausted at (0,0); instructions: 4096; top: 2048"},
+        SummaryCase{"MenuContinues",
+                    kCounter,
+                    {"--keys", "\\e1", "--steps", "5000"},
+                    0,
+                    "stopped: steps at (0,0); instructions: 5000; top: 2500"}),
+    [](const ::testing::TestParamInfo<SummaryCase>& info) { return info.param.name; });
+
+TEST(Renderer, TracePrintsOneLinePerInstruction) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "12+E");
+    const RendererRun run = runRenderer({program, "--trace"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> line;
+    for (std::string l; std::getline(lines, l);) line.push_back(l);
+    ASSERT_EQ(line.size(), 5u) << run.out;
+    EXPECT_EQ(line[0].rfind("0 (0,0) right '1' ( -- d ) or ( n -- n' ) digit", 0), 0u) << line[0];
+    EXPECT_NE(line[0].find("| stack: 0 0 0 1 | rp 0"), std::string::npos) << line[0];
+    EXPECT_NE(line[1].find("| stack: 0 0 0 12 | rp 0"), std::string::npos) << line[1];
+    EXPECT_EQ(line[2].rfind("2 (2,0) right '+' ( b a -- b+a )", 0), 0u) << line[2];
+    EXPECT_EQ(line[3].rfind("3 (3,0) right 'E'", 0), 0u) << line[3];
+    EXPECT_EQ(line[4], "stopped: end at (3,0); instructions: 3; top: 12");
+}
+
+TEST(Renderer, TraceStopsWithTheStepLimit) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", kCounter);
+    const RendererRun run = runRenderer({program, "--trace", "--steps", "5000"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    size_t count = 0;
+    for (std::string l; std::getline(lines, l);) ++count;
+    EXPECT_EQ(count, 5001u);
+    EXPECT_EQ(lastLine(run.out), "stopped: steps at (0,0); instructions: 5000; top: 2500");
+    EXPECT_NE(run.out.find("\n4999 (1,0) right '+'"), std::string::npos);
+}
+
+struct PictureCase {
+    const char* name;
+    const char* program;
+    uint32_t width, height;
+    std::vector<std::array<uint32_t, 3>> pixels; // x, y, 0xRRGGBB
+};
+
+// Names the case in test output in place of its bytes.
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RendererPicture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(RendererPicture, WritesTheCanvasAsAnRgbPng) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", GetParam().program);
+    const RendererRun run = runRenderer({program, "--out", "picture.png"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string path = folder.path + "/picture.png";
+    std::ifstream file(path, std::ios::binary);
+    std::string header(26, '\0');
+    file.read(header.data(), 26);
+    EXPECT_EQ(header[24], 8) << "bit depth";
+    EXPECT_EQ(header[25], 2) << "colour type RGB";
+    Picture picture;
+    ASSERT_TRUE(readPicture(path, picture));
+    EXPECT_EQ(picture.width, GetParam().width);
+    EXPECT_EQ(picture.height, GetParam().height);
+    for (const auto& p : GetParam().pixels)
+        EXPECT_EQ(picture.pixel(p[0], p[1]), p[2]) << "at " << p[0] << "," << p[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, RendererPicture,
+    ::testing::Values(
+        // Register 0 = 10, register 1 = 20, then a white pixel there.
+        PictureCase{"WhitePixel", "10)u20)dPE", 256, 256, {{10, 20, 0xFFFFFF}, {0, 0, 0}}},
+        // Pen red 255, green 128, blue 0; a pixel at (3, 4).
+        PictureCase{
+            "PenColour", "2]255)u128)u0)0]3)u4)dPE", 256, 256, {{3, 4, 0xFF8000}, {4, 3, 0}}},
+        // The window set to 100 x 80; the pixel at (100, 80) wraps to (0, 0).
+        PictureCase{"ResizedWindow", "100)u80)dlPE", 100, 80, {{0, 0, 0xFFFFFF}, {99, 79, 0}}}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
+
+TEST(Renderer, WritesThePictureWhenInputRunsOut) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "10)u20)dP1JE");
+    const RendererRun run = runRenderer({program, "--out", "picture.png"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lastLine(run.out).rfind("stopped: input exhausted at (10,0)", 0), 0u) << run.out;
+    Picture picture;
+    ASSERT_TRUE(readPicture(folder.path + "/picture.png", picture));
+    EXPECT_EQ(picture.pixel(10, 20), 0xFFFFFFu);
+}
+
+TEST(Renderer, NoPictureWithoutOut) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "E");
+    const RendererRun run = runRenderer({program}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream picture(folder.path + "/picture.png");
+    EXPECT_FALSE(picture.good());
+}
+
+} // namespace
