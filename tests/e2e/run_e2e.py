@@ -251,7 +251,7 @@ def main():
         with tempfile.TemporaryDirectory() as workdir:
             session.start_server()
             CASES[args.case](session, workdir)
-    except (Failure, subprocess.TimeoutExpired) as failure:
+    except (Failure, OSError, subprocess.TimeoutExpired) as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)
         if session.program is not None and session.program.poll() is not None:
             print(session.program.stderr.read().decode(errors="replace"), file=sys.stderr)
