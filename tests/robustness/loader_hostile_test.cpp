@@ -46,7 +46,12 @@ struct Outcome {
 
 class HostileFileTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { setupScreen(256, 256, "Korvane - Hit esc for menu"); }
+    static void SetUpTestSuite() {
+        // The child of a death test starts afresh rather than as a fork of a process in
+        // which SDL runs threads.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        setupScreen(256, 256, "Korvane - Hit esc for menu");
+    }
 
     void SetUp() override {
         char pattern[] = "/tmp/korvane-hostile-XXXXXX";
