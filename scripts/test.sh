@@ -19,3 +19,6 @@ scripts/build.sh build
 echo "== sanitizer build"
 scripts/build.sh build-asan -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'e2e|bench')
+
+echo "== fuzzing (a minute per target)"
+scripts/fuzz.sh 60
