@@ -13,6 +13,7 @@
 #include "media/screen.h"
 #include "media/test_input.h"
 #include "shell/loader.h"
+#include "suite_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ constexpr double kMinInt = -2147483648.0;
 class CostlyInstructionTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setupScreen(256, 256, "Korvane - Hit esc for menu");
+        openSuiteWindow();
         installCoreInstructions();
         installGraphicsInstructions();
     }
@@ -204,6 +205,17 @@ std::vector<double> chainLoop(std::vector<double> s, uint32_t w0, int64_t d, uin
     return s;
 }
 
+// The closed form, checked against the loop itself where that runs quickly.
+std::vector<double> chainExpected(const std::vector<double>& start, uint32_t w0, int64_t d,
+                                  uint64_t count) {
+    std::vector<double> want = chainResult(start, w0, d, count);
+    if (count <= 4u * R) {
+        EXPECT_TRUE(want == chainLoop(start, w0, d, count))
+            << "the closed form disagrees with the loop";
+    }
+    return want;
+}
+
 // Y: the n values on top copied, in order, onto the stack: each push reads the slot n places
 // below the one it writes.
 TEST_F(CostlyInstructionTest, CopyWithCountsBeyondTheRingGivesThePlainLoopsResult) {
@@ -215,11 +227,7 @@ TEST_F(CostlyInstructionTest, CopyWithCountsBeyondTheRingGivesThePlainLoopsResul
         const std::vector<double> before = ring();
         const uint32_t sp0 = (machine.sp - 1) & kRingMask; // after the pop
         const uint64_t count = static_cast<uint64_t>(n);
-        const std::vector<double> want = chainResult(before, sp0 + 1, -int64_t(count % R), count);
-        if (count <= 4u * R) {
-            ASSERT_TRUE(want == chainLoop(before, sp0 + 1, -int64_t(count % R), count))
-                << "the closed form disagrees with the loop";
-        }
+        const std::vector<double> want = chainExpected(before, sp0 + 1, -int64_t(count % R), count);
         run("Y");
         EXPECT_EQ(machine.sp, (sp0 + count) & kRingMask);
         EXPECT_TRUE(ring() == want);
@@ -238,11 +246,7 @@ TEST_F(CostlyInstructionTest, RotateWithCountsBeyondTheRingGivesThePlainLoopsRes
         const uint32_t sp = (machine.sp - 1) & kRingMask;
         const uint64_t count = static_cast<uint64_t>(n);
         const uint32_t w0 = static_cast<uint32_t>((sp - count) & kRingMask);
-        std::vector<double> want = chainResult(before, w0, 1, count);
-        if (count <= 4u * R) {
-            ASSERT_TRUE(want == chainLoop(before, w0, 1, count))
-                << "the closed form disagrees with the loop";
-        }
+        std::vector<double> want = chainExpected(before, w0, 1, count);
         want[sp] = before[w0];
         run("Z");
         EXPECT_EQ(machine.sp, sp);

@@ -13,6 +13,7 @@
 #include "media/test_input.h"
 #include "shell/loader.h"
 #include "shell/run_loop.h"
+#include "suite_setup.h"
 
 #include <unistd.h>
 
@@ -30,10 +31,7 @@ constexpr unsigned kHangGuardSeconds = 60;
 class InterruptTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // The child of a death test starts afresh rather than as a fork of a process in
-        // which SDL runs threads.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        setupScreen(256, 256, "Korvane - Hit esc for menu");
+        openSuiteWindow();
         installCoreInstructions();
         installGraphicsInstructions();
     }
@@ -102,12 +100,7 @@ TEST_P(CloseWhileBusyTest, RunLoopEndsWithinOnePollInterval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CloseWhileBusyTest, ::testing::ValuesIn(kBusyPrograms),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 if (c != ' ') name += c;
-                             return name;
-                         });
+                         caseName<Program>);
 
 TEST_F(InterruptTest, EscapeOpensTheMenuWithinOnePollInterval) {
     setGrid({">"});
@@ -183,13 +176,7 @@ TEST_P(CloseWhileWaitingTest, EndsTheProcessAtOnce) {
         ::testing::ExitedWithCode(1), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, CloseWhileWaitingTest, ::testing::ValuesIn(kWaits),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 if (c != ' ') name += c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Waits, CloseWhileWaitingTest, ::testing::ValuesIn(kWaits), caseName<Wait>);
 
 // Polling by instruction count alone leaves the close waiting for 4097 instructions however
 // long each takes: a stack string round the whole ring draws 2^20 characters per

@@ -12,6 +12,7 @@
 #include "media/test_input.h"
 #include "shell/loader.h"
 #include "shell/text_print.h"
+#include "suite_setup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,12 +47,7 @@ struct Outcome {
 
 class HostileFileTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        // The child of a death test starts afresh rather than as a fork of a process in
-        // which SDL runs threads.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        setupScreen(256, 256, "Korvane - Hit esc for menu");
-    }
+    static void SetUpTestSuite() { openSuiteWindow(); }
 
     void SetUp() override {
         char pattern[] = "/tmp/korvane-hostile-XXXXXX";
