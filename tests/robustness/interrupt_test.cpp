@@ -4,7 +4,7 @@
 // interval of 4097 instructions, and every wait within one poll of its own.
 //
 // A close during a wait ends the process with status 1, so those cases run in a child
-// process; the alarm there and the test's timeout guard against a hang, they set no speed.
+// process; the hang guard there and the test's timeout catch a hang, they set no speed.
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
@@ -161,7 +161,7 @@ TEST_P(CloseWhileWaitingTest, EndsTheProcessAtOnce) {
     const Wait& w = GetParam();
     EXPECT_EXIT(
         {
-            alarm(kHangGuardSeconds);
+            startHangGuard(kHangGuardSeconds);
             setGrid(w.rows);
             machine.debugMode = w.debugMode;
             if (w.escapeInstead) {
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, CloseWhileWaitingTest, ::testing::ValuesIn(kWait
 TEST_F(InterruptTest, DISABLED_CloseTakesEffectSoonDuringWholeRingText) {
     EXPECT_EXIT(
         {
-            alarm(kHangGuardSeconds);
+            startHangGuard(kHangGuardSeconds);
             setGrid({"Xr"});
             ringOfLetters();
             queueQuit();
