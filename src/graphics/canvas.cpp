@@ -1,15 +1,27 @@
-// The canvas buffer and plotPixel, the one path by which drawing reaches it.
+// The canvas buffer and plotPixel, the one path by which drawing reaches it, and the Pen
+// through which the primitives plot with the registers converted once.
 //
 // plotPixel is split in two: the plain pen (mode 0) costs the coordinate reduction, the
 // register reads and one store, and everything that needs the old pixel, the second colour or
 // the transparency lives in shadePixel, which mode 0 never enters. All channel arithmetic is
 // on unsigned bytes widened to 32 bits, so no sum or product can overflow.
+//
+// The runs of a Pen are where boxes and discs spend their time: inside the canvas a run
+// neither wraps nor meets a pixel twice, so a plain pen fills it as one stretch of stores and
+// any other mode shades it pixel by pixel without converting a register again.
 #include "graphics/canvas.h"
 
 #include "interp/machine.h"
 #include "media/screen.h"
 
-uint32_t Canvas[kCanvasWords];
+#include <algorithm>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// Aligned to a huge page; see adviseHugePages.
+alignas(2 * 1024 * 1024) uint32_t Canvas[kCanvasWords];
 
 namespace {
 
@@ -26,10 +38,16 @@ constexpr uint32_t kPatternPhase = 512;
 constexpr uint32_t kHorizontalGradient = 1024;
 constexpr uint32_t kVerticalGradient = 2048;
 constexpr uint32_t kPlainSecondColour = 4096;
+// The bits whose effect depends on the old pixel or on the position. Without them a mode
+// draws one colour plainly: the inversion alone changes nothing that is used, the phase alone
+// selects no pattern, and bits from 12 up do nothing unless the word is exactly 4096.
+constexpr uint32_t kShapeBits = kTransparencyBlend | kMultiplyBlend | kProtectSecond |
+                                kOnlyOnSecond | kCheckerboard | kEveryThird | kAlternateRows |
+                                kAlternateColumns | kHorizontalGradient | kVerticalGradient;
 
-ColourBytes registerColour(uint32_t first) {
+uint32_t registerColour(uint32_t first) {
     const double* reg = machine.registers;
-    return {toByte(reg[first]), toByte(reg[first + 1]), toByte(reg[first + 2])};
+    return packColour(toByte(reg[first]), toByte(reg[first + 1]), toByte(reg[first + 2]));
 }
 
 uint32_t pack(ColourBytes c) {
@@ -95,14 +113,14 @@ bool patternKeepsOld(uint32_t mode, uint32_t col, uint32_t row) {
     return false;
 }
 
-// Every mode other than 0: the word to store over oldWord at (col, row). Kept out of line so
-// that the plain pen's path stays small enough to inline into the primitives' loops.
-[[gnu::noinline]] uint32_t shadePixel(uint32_t mode, uint32_t col, uint32_t row, uint32_t w,
-                                      uint32_t h, uint32_t oldWord) {
-    ColourBytes pen = registerColour(2);
-    const ColourBytes second = registerColour(8);
-    if (mode == kPlainSecondColour) return pack(second);
-    const uint32_t t = toByte(machine.registers[11]);
+// Every mode other than 0: the word to store over oldWord at (col, row).
+inline uint32_t shade(const Pen& p, uint32_t col, uint32_t row, uint32_t w, uint32_t h,
+                      uint32_t oldWord) {
+    if (p.mode == kPlainSecondColour) return p.second;
+    const uint32_t mode = p.mode;
+    ColourBytes pen = unpackColour(p.colour);
+    const ColourBytes second = unpackColour(p.second);
+    const uint32_t t = p.transparency;
     ColourBytes old = unpackColour(oldWord);
     if (mode & kInvertOld) old = {255 - old.red, 255 - old.green, 255 - old.blue};
 
@@ -137,25 +155,126 @@ bool patternKeepsOld(uint32_t mode, uint32_t col, uint32_t row) {
     return pack(out);
 }
 
+Pen penWithMode(uint32_t mode) {
+    Pen pen;
+    pen.mode = mode;
+    pen.colour = registerColour(2);
+    pen.second = registerColour(8);
+    pen.transparency = toByte(machine.registers[11]);
+    pen.plain = (mode & kShapeBits) == 0;
+    pen.word = mode == kPlainSecondColour ? pen.second : pen.colour;
+    return pen;
+}
+
+// plotPixel's path for every mode other than 0. Kept out of line so that the plain pen's
+// path stays small enough to inline into its callers.
+[[gnu::noinline]] uint32_t shadePixel(uint32_t mode, uint32_t col, uint32_t row, uint32_t w,
+                                      uint32_t h, uint32_t oldWord) {
+    return shade(penWithMode(mode), col, row, w, h, oldWord);
+}
+
+// Where plotPixel(x, y) draws: false for a pixel it drops (no canvas, or a window size
+// beyond the buffer). Coordinates from the primitives are already inside, so the division is
+// usually skipped.
+bool locatePixel(int32_t x, int32_t y, uint32_t& col, uint32_t& row, uint64_t& index) {
+    if (screenWidth <= 0 || screenHeight <= 0) return false;
+    const uint32_t w = static_cast<uint32_t>(screenWidth);
+    const uint32_t h = static_cast<uint32_t>(screenHeight);
+    col = magnitude(x);
+    row = magnitude(y);
+    if (col >= w) col %= w;
+    if (row >= h) row %= h;
+    index = static_cast<uint64_t>(col) * h + row;
+    return index < kCanvasWords;
+}
+
+// A line, an outline or a disc row steps a whole column, H words, per pixel, so on 4 KiB
+// pages nearly every pixel of such a walk needs an address translation of its own, and the
+// redraw's transpose meets the same. Huge pages cut those to a handful. This is a hint given
+// once at start-up, before the canvas is first touched; a kernel that declines it changes
+// nothing but the speed.
+bool adviseHugePages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    return madvise(Canvas, sizeof Canvas, MADV_HUGEPAGE) == 0;
+#else
+    return false;
+#endif
+}
+
+[[maybe_unused]] const bool canvasOnHugePages = adviseHugePages();
+
 } // namespace
 
 void plotPixel(int32_t x, int32_t y) {
-    if (screenWidth <= 0 || screenHeight <= 0) return;
-    const uint32_t w = static_cast<uint32_t>(screenWidth);
-    const uint32_t h = static_cast<uint32_t>(screenHeight);
-    // Coordinates from the primitives are already inside, so the division is usually skipped.
-    uint32_t col = magnitude(x);
-    uint32_t row = magnitude(y);
-    if (col >= w) col %= w;
-    if (row >= h) row %= h;
-    // Only a window size beyond the buffer could push the index out; such a pixel is dropped.
-    const uint64_t index = static_cast<uint64_t>(col) * h + row;
-    if (index >= kCanvasWords) return;
-
+    uint32_t col, row;
+    uint64_t index;
+    if (!locatePixel(x, y, col, row, index)) return;
     const uint32_t mode = modeWord();
     if (mode == 0) {
-        Canvas[index] = pack(registerColour(2));
+        Canvas[index] = registerColour(2);
         return;
     }
-    Canvas[index] = shadePixel(mode, col, row, w, h, Canvas[index]);
+    Canvas[index] = shadePixel(mode, col, row, static_cast<uint32_t>(screenWidth),
+                               static_cast<uint32_t>(screenHeight), Canvas[index]);
+}
+
+Pen takePen() {
+    return penWithMode(modeWord());
+}
+
+void plotWithPen(const Pen& pen, int32_t x, int32_t y) {
+    uint32_t col, row;
+    uint64_t index;
+    if (!locatePixel(x, y, col, row, index)) return;
+    Canvas[index] = pen.plain ? pen.word
+                              : shade(pen, col, row, static_cast<uint32_t>(screenWidth),
+                                      static_cast<uint32_t>(screenHeight), Canvas[index]);
+}
+
+void plotColumnWithPen(const Pen& pen, int32_t x, int32_t y, int32_t count) {
+    const int32_t w = screenWidth, h = screenHeight;
+    if (count <= 0) return;
+    if (x < 0 || x >= w || y < 0 || count > h - y) {
+        for (int32_t i = 0; i < count; ++i) plotWithPen(pen, x, y + i);
+        return;
+    }
+    // Inside the canvas the column's pixels are consecutive words; those a window size
+    // beyond the buffer would put past its end are dropped, as plotPixel drops them.
+    const uint64_t first = static_cast<uint64_t>(x) * static_cast<uint64_t>(h) + y;
+    if (first >= kCanvasWords) return;
+    const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(count), kCanvasWords - first);
+    uint32_t* const run = Canvas + first;
+    if (pen.plain) {
+        std::fill(run, run + n, pen.word);
+        return;
+    }
+    const uint32_t col = static_cast<uint32_t>(x), row = static_cast<uint32_t>(y);
+    for (uint32_t i = 0; i < n; ++i)
+        run[i] =
+            shade(pen, col, row + i, static_cast<uint32_t>(w), static_cast<uint32_t>(h), run[i]);
+}
+
+void plotRowWithPen(const Pen& pen, int32_t x, int32_t y, int32_t count) {
+    const int32_t w = screenWidth, h = screenHeight;
+    if (count <= 0) return;
+    if (x < 0 || y < 0 || y >= h || count > w - x) {
+        for (int32_t i = 0; i < count; ++i) plotWithPen(pen, x + i, y);
+        return;
+    }
+    // A row steps one column, H words, per pixel; the pixels past the buffer's end (only a
+    // window size beyond it has them) are the tail of the run.
+    const uint64_t stride = static_cast<uint64_t>(h);
+    const uint64_t first = static_cast<uint64_t>(x) * stride + y;
+    if (first >= kCanvasWords) return;
+    const uint64_t n =
+        std::min<uint64_t>(static_cast<uint64_t>(count), (kCanvasWords - first - 1) / stride + 1);
+    if (pen.plain) {
+        for (uint64_t i = 0; i < n; ++i) Canvas[first + i * stride] = pen.word;
+        return;
+    }
+    const uint32_t col = static_cast<uint32_t>(x), row = static_cast<uint32_t>(y);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t& pixel = Canvas[first + i * stride];
+        pixel = shade(pen, col + i, row, static_cast<uint32_t>(w), static_cast<uint32_t>(h), pixel);
+    }
 }

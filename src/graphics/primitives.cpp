@@ -1,8 +1,10 @@
-// Lines, boxes, circle outlines, discs and clearing, all drawn through plotPixel.
+// Lines, boxes, circle outlines, discs and clearing, all drawn as plotPixel would draw them.
 //
 // Which pixels a shape plots, in which order and how often, is part of its meaning: blends
 // and patterns read the old pixel, so a point plotted twice looks different. Each walk below
-// therefore follows its exact sequence rather than a faster equivalent fill.
+// therefore follows its exact sequence rather than a faster equivalent fill. Nothing changes
+// the registers while a shape is drawn, so each shape converts the pen once (a Pen) and hands
+// it its points, the columns of a box and the rows of a disc as whole runs.
 //
 // Circle centres and radii are arbitrary 32-bit values, so the circle arithmetic is 64-bit:
 // xc + r, 3 - 2r and the error increments overflow 32 bits, while in 64 bits every result is
@@ -22,14 +24,14 @@ bool insideCanvas(int32_t x, int32_t y) {
 
 // A disc span on row yr between xa and xb in either order, clipped to the canvas, with its
 // right end left out.
-void drawSpan(int64_t yr, int64_t xa, int64_t xb) {
+void drawSpan(const Pen& pen, int64_t yr, int64_t xa, int64_t xb) {
     int64_t lo = std::min(xa, xb), hi = std::max(xa, xb);
     const int64_t w = screenWidth;
     if (yr < 0 || yr > screenHeight - 1 || hi < 0 || lo > w - 1) return;
     lo = std::max<int64_t>(lo, 0);
     hi = std::min(hi, w - 1);
-    const int32_t row = static_cast<int32_t>(yr);
-    for (int64_t x = lo; x < hi; ++x) plotPixel(static_cast<int32_t>(x), row);
+    plotRowWithPen(pen, static_cast<int32_t>(lo), static_cast<int32_t>(yr),
+                   static_cast<int32_t>(hi - lo));
 }
 
 // The midpoint step shared by the outline and the disc: the error term moves with x, and y
@@ -58,8 +60,9 @@ bool drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int32_t a = alongX ? dy : dx;
     int32_t e = n / 2;
     int32_t x = x1, y = y1;
+    const Pen pen = takePen();
     for (int32_t i = 0; i <= n; ++i) {
-        plotPixel(x, y);
+        plotWithPen(pen, x, y);
         e += a;
         if (e >= n) {
             e -= n;
@@ -81,9 +84,9 @@ void fillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     // canvas is cut where its diagonal leaves it; they are not sorted.
     int32_t ax, ay, bx, by;
     if (!clipSegment(x1, y1, x2, y2, ax, ay, bx, by)) return;
-    for (int32_t x = ax; x < bx; ++x) {
-        for (int32_t y = ay; y < by; ++y) plotPixel(x, y);
-    }
+    // Both corners lie inside the canvas, so by - ay cannot overflow.
+    const Pen pen = takePen();
+    for (int32_t x = ax; x < bx; ++x) plotColumnWithPen(pen, x, ay, by - ay);
 }
 
 bool drawCircle(int32_t xc, int32_t yc, int32_t r) {
@@ -94,8 +97,9 @@ bool drawCircle(int32_t xc, int32_t yc, int32_t r) {
     // The whole outline fits, so the radius is below the canvas size and the walk is short;
     // a negative radius passes the test but ends the walk at once.
     int64_t x = 0, y = radius, d = 3 - 2 * radius;
-    const auto plot = [](int64_t px, int64_t py) {
-        plotPixel(static_cast<int32_t>(px), static_cast<int32_t>(py));
+    const Pen pen = takePen();
+    const auto plot = [&pen](int64_t px, int64_t py) {
+        plotWithPen(pen, static_cast<int32_t>(px), static_cast<int32_t>(py));
     };
     while (x <= y) {
         // Where x = y the second group repeats the diagonal points, so they are plotted twice.
@@ -114,11 +118,12 @@ bool drawCircle(int32_t xc, int32_t yc, int32_t r) {
     return true;
 }
 
-bool fillCircle(int32_t xc, int32_t yc, int32_t r) {
-    const int64_t cx = xc, cy = yc, radius = r;
+namespace {
+
+// Calls span(row, a) for every span the disc around row cy of the given radius draws, in
+// drawing order: a span on `row` from cx - a to cx + a, with a >= 0.
+template <typename Span> void walkDisc(int64_t cy, int64_t radius, Span span) {
     const int64_t lastRow = static_cast<int64_t>(screenHeight) - 1;
-    if (cx + radius < 0 || cx - radius >= screenWidth || cy + radius < 0 || cy - radius > lastRow)
-        return false;
     int64_t x = 0, y = radius, d = 3 - 2 * radius;
     // Rows that no pass can produce, so the first pass compares unequal.
     int64_t previousLower = INT64_MIN, previousUpper = INT64_MIN;
@@ -130,14 +135,72 @@ bool fillCircle(int32_t xc, int32_t yc, int32_t r) {
         const bool upperMisses = cy - x < 0 || cy - y > lastRow;
         if (lowerMisses && upperMisses) break;
         // A row already drawn keeps the span of its first pass, the narrowest one.
-        if (cy + y != previousLower) drawSpan(cy + y, cx - x, cx + x);
-        if (cy - y != previousUpper) drawSpan(cy - y, cx - x, cx + x);
-        if (x != y) drawSpan(cy + x, cx - y, cx + y);
-        if (x != y && x != 0) drawSpan(cy - x, cx - y, cx + y);
+        if (cy + y != previousLower) span(cy + y, x);
+        if (cy - y != previousUpper) span(cy - y, x);
+        if (x != y) span(cy + x, y);
+        if (x != y && x != 0) span(cy - x, y);
         previousLower = cy + y;
         previousUpper = cy - y;
         advanceCircle(x, y, d);
     }
+}
+
+// Canvas heights up to this have their disc rows tabled on the stack for the column fill.
+constexpr int64_t kDiscRows = 2048;
+// Below this radius a disc's rows share their cache lines anyway and the table would not pay.
+constexpr int64_t kColumnDiscRadius = 16;
+
+// A plain pen writes one word wherever the disc plots, in any order, so the disc can be
+// filled column by column, each column one run of words, instead of row by row across the
+// columns. Every span of the disc is centred on cx and clipped the same way, so the spans
+// on a row nest and their union is the widest; `reach` tables that half-width for every
+// canvas row. Column x then holds the rows whose reach is at least the half-width that
+// touches x. When the reaches rise to one peak and fall again, those rows are a single run;
+// for any other profile this gives up before drawing, returning false.
+bool fillPlainDiscByColumns(const Pen& pen, int64_t cx, int64_t cy, int64_t radius) {
+    const int64_t h = screenHeight, w = screenWidth;
+    const int64_t top = std::max<int64_t>(cy - radius, 0);
+    const int64_t bottom = std::min<int64_t>(cy + radius, h - 1);
+    if (h > kDiscRows || radius < kColumnDiscRadius || top > bottom) return false;
+    int64_t reach[kDiscRows];
+    std::fill(reach + top, reach + bottom + 1, -1);
+    walkDisc(cy, radius, [&](int64_t row, int64_t a) {
+        if (row >= top && row <= bottom) reach[row] = std::max(reach[row], a);
+    });
+    const int64_t peak = std::max_element(reach + top, reach + bottom + 1) - reach;
+    for (int64_t row = top; row < peak; ++row)
+        if (reach[row] > reach[row + 1]) return false;
+    for (int64_t row = peak; row < bottom; ++row)
+        if (reach[row] < reach[row + 1]) return false;
+
+    // A span from cx - a to cx + a plots cx - a .. cx + a - 1, and never the last column.
+    const int64_t widest = reach[peak];
+    const int64_t first = std::max<int64_t>(cx - widest, 0);
+    const int64_t last = std::min<int64_t>(cx + widest - 1, w - 2);
+    for (int64_t x = first; x <= last; ++x) {
+        const int64_t need = std::max(x - cx + 1, cx - x);
+        if (reach[peak] < need) continue;
+        const int64_t* from = std::lower_bound(reach + top, reach + peak, need);
+        const int64_t* to = std::lower_bound(std::reverse_iterator(reach + bottom + 1),
+                                             std::reverse_iterator(reach + peak), need)
+                                .base();
+        plotColumnWithPen(pen, static_cast<int32_t>(x), static_cast<int32_t>(from - reach),
+                          static_cast<int32_t>(to - from));
+    }
+    return true;
+}
+
+} // namespace
+
+bool fillCircle(int32_t xc, int32_t yc, int32_t r) {
+    const int64_t cx = xc, cy = yc, radius = r;
+    if (cx + radius < 0 || cx - radius >= screenWidth || cy + radius < 0 ||
+        cy - radius >= screenHeight)
+        return false;
+    const Pen pen = takePen();
+    if (pen.plain && fillPlainDiscByColumns(pen, cx, cy, radius)) return true;
+    walkDisc(cy, radius,
+             [&pen, cx](int64_t row, int64_t a) { drawSpan(pen, row, cx - a, cx + a); });
     return true;
 }
 
