@@ -106,8 +106,7 @@ void runUntilEnd() {
             }
         }
         // The same masked fetch as runStep's, so the compiler reads the cell once.
-        if (machine.grid[gridIndex(machine.ix & (kGridSize - 1), machine.iy & (kGridSize - 1))] ==
-            'E')
+        if (machine.grid[gridIndex(machine.ix, machine.iy) & (kGridSize * kGridSize - 1)] == 'E')
             return;
         runStep();
         if (machine.debugMode >= 2) showDebugOverlay();

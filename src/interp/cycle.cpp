@@ -11,6 +11,10 @@ namespace {
 
 constexpr uint8_t kQuote = 34;
 
+// The column and row steps of directions 0 up, 1 right, 2 down, 3 left, as 32-bit wraps.
+constexpr uint32_t kStepColumn[4] = {0, 1, 0, 0xFFFFFFFFu};
+constexpr uint32_t kStepRow[4] = {0xFFFFFFFFu, 0, 1, 0};
+
 constexpr CharacterClasses makeCharacterClasses() {
     CharacterClasses t{};
     for (const char* p = "0123456789. /\\<>^v;@"; *p; p++)

@@ -20,10 +20,6 @@ struct CharacterClasses {
 };
 extern const CharacterClasses characterClasses;
 
-// The column and row steps of directions 0 up, 1 right, 2 down, 3 left, as 32-bit wraps.
-inline constexpr uint32_t kStepColumn[4] = {0, 1, 0, 0xFFFFFFFFu};
-inline constexpr uint32_t kStepRow[4] = {0xFFFFFFFFu, 0, 1, 0};
-
 // (v + size) mod size in unsigned 32-bit arithmetic, for a v that is not already below size.
 uint32_t wrapOutside(uint32_t v, uint32_t size);
 
@@ -36,9 +32,18 @@ inline uint32_t wrapCoordinate(uint32_t v, uint32_t size) {
 
 // Moves the pointer one cell in direction id and wraps it into the grid in use.
 inline void stepIp() {
-    uint32_t d = machine.id & 3u;
-    machine.ix = wrapCoordinate(machine.ix + kStepColumn[d], machine.iw);
-    machine.iy = wrapCoordinate(machine.iy + kStepRow[d], machine.ih);
+    // Only the coordinate that moves is written, but both are wrapped: the memory editor may
+    // leave the other one outside a grid it has shrunk.
+    switch (machine.id & 3u) {
+    case 0: machine.iy = machine.iy - 1; break;
+    case 1: machine.ix = machine.ix + 1; break;
+    case 2: machine.iy = machine.iy + 1; break;
+    default: machine.ix = machine.ix - 1; break;
+    }
+    if (__builtin_expect(machine.ix >= machine.iw, 0))
+        machine.ix = wrapOutside(machine.ix, machine.iw);
+    if (__builtin_expect(machine.iy >= machine.ih, 0))
+        machine.iy = wrapOutside(machine.iy, machine.ih);
 }
 
 // The X prefix, string mode and string escapes: every mode but the normal one.
@@ -66,9 +71,8 @@ inline void executeInstruction(uint32_t c) {
 // Fetches the cell under the pointer, brings sp and rp into range, records instr, executes
 // the character, steps the pointer with wrap-around and counts the instruction.
 inline void runStep() {
-    // The masks keep the fetch inside the 1024 x 1024 storage whatever the pointer holds.
-    uint32_t c =
-        machine.grid[gridIndex(machine.ix & (kGridSize - 1), machine.iy & (kGridSize - 1))];
+    // The mask keeps the fetch inside the grid's storage whatever the pointer holds.
+    uint32_t c = machine.grid[gridIndex(machine.ix, machine.iy) & (kGridSize * kGridSize - 1)];
     if (machine.sp > kRingMask) machine.sp &= kRingMask;
     machine.instr = static_cast<int32_t>(c);
     if (machine.rp > kRingMask) machine.rp &= kRingMask;

@@ -299,9 +299,9 @@ const InstructionRow kPlainRows[] = {
     {'z', rotateThree, "( c b a -- b a c )", "brings the third value to the top"},
     {'Z', rotateDeep, "( en e(n-1) .. e0 n -- e(n-1) .. e0 en )",
      "brings the value n places below the top up to the top; nothing for n < 1"},
-    {'+', add, "( b a -- b+a )", "adds"},
+    {'+', add, "( b a -- b+a )", "adds the top two values"},
     {'-', subtract, "( b a -- b-a )", "subtracts the top from the value below it"},
-    {'*', multiply, "( b a -- b*a )", "multiplies"},
+    {'*', multiply, "( b a -- b*a )", "multiplies the top two values"},
     {':', divide, "( b a -- b/a )", "divides the value below the top by the top"},
     {'%', remainder, "( b a -- a mod b )",
      "remainder of the top divided by the value below it, both truncated to integers; a "
