@@ -17,7 +17,7 @@ void drawGlyph(uint32_t code, int32_t x, int32_t y);
 uint32_t drawString(const char* text, size_t length, int32_t x, int32_t y);
 
 // Moves the text cursor in registers 0 and 1 on by one character, wrapping as drawString
-// does but on the register values themselves.
+// does but on the register values themselves. A register that is infinite or NaN ends at 0.
 void advanceCursor();
 
 // The character (the low byte of toInt16 of v) at the text cursor, then the cursor advance.

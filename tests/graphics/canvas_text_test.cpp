@@ -156,11 +156,21 @@ TEST_F(CanvasTextTest, CursorAdvancesOnTheRegistersThemselves) {
         {256, 256, 1e300, 0, 0, 8},
         {256, 256, 4294967301.0, 0, 5, 8},
         {256, 256, 0, 9007199254740993.0, 8, 0},
-        // An infinite register that wraps starts over at 0.
+        // An infinite register starts over at 0; only one past the edge moves to the next line.
         {256, 256, kInf, 0, 0, 8},
         {256, 256, 0, kInf, 8, 0},
         {256, 256, kInf, kInf, 0, 0},
-        {256, 256, -kInf, 0, -kInf, 0}, // below the edge: nothing wraps
+        {256, 256, -kInf, 0, 0, 0},
+        {256, 256, 0, -kInf, 8, 0},
+        {256, 256, -kInf, -kInf, 0, 0},
+        {256, 256, kInf, -kInf, 0, 0},
+        {256, 256, -kInf, 250, 0, 2},
+        // So does a NaN register, which never passes the edge tests.
+        {256, 256, kNaN, 0, 0, 0},
+        {256, 256, 0, kNaN, 8, 0},
+        {256, 256, kNaN, kNaN, 0, 0},
+        {256, 256, kNaN, 250, 0, 2},
+        {256, 256, 250, kNaN, 2, 0},
     };
     for (const Case& c : cases) {
         setSize(c.w, c.h);
@@ -171,14 +181,15 @@ TEST_F(CanvasTextTest, CursorAdvancesOnTheRegistersThemselves) {
     }
 }
 
-TEST_F(CanvasTextTest, NotANumberCursorNeverWrapsAndDrawsAtTheOrigin) {
-    // NaN compares false with the edge, so it never reaches the wrap; toUint32 puts it at 0.
+TEST_F(CanvasTextTest, NotANumberCursorDrawsAtTheOriginAndStartsOverAtZero) {
+    // toUint32 puts a NaN register at 0 for the drawing; the advance then makes it 0 itself,
+    // so the next character draws at the origin too.
     setCursor(kNaN, kNaN);
     const std::vector<uint32_t> want = drawnAt("Z", {{0, 0}});
     drawCursorCharacter('Z');
     EXPECT_TRUE(snapshot() == want);
-    EXPECT_TRUE(std::isnan(machine.registers[0]));
-    EXPECT_TRUE(std::isnan(machine.registers[1]));
+    EXPECT_EQ(machine.registers[0], 0.0);
+    EXPECT_EQ(machine.registers[1], 0.0);
 }
 
 TEST_F(CanvasTextTest, CursorCharacterUsesTheLowByteAndTheReducedPosition) {
