@@ -2,6 +2,7 @@
 // grid, as every load does.
 #include "shell/loader.h"
 
+#include "interp/cycle.h"
 #include "interp/machine.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,24 @@ TEST_F(LayoutTest, FirstLineFixesTheWidthAndTheRestFillsByCount) {
                 << c.name << ", row " << y;
         EXPECT_EQ(machine.id, 1u) << c.name;
     }
+}
+
+TEST_F(LayoutTest, AStartInTheUnfinishedRowRunsItsCellThenWrapsIntoTheGrid) {
+    installCoreInstructions();
+    ASSERT_EQ(layOutProgram(bytesOf("abc\ndef\n1@")), LayoutResult::loaded);
+    ASSERT_EQ(machine.ih, 2u);
+    ASSERT_EQ(machine.ix, 1u);
+    ASSERT_EQ(machine.iy, 2u);
+    const uint32_t sp = machine.sp;
+    runStep(); // the '@' itself, a no-op
+    EXPECT_EQ(machine.sp, sp);
+    EXPECT_EQ(machine.ix, 2u);
+    EXPECT_EQ(machine.iy, 0u); // row 2 wrapped to row 0 of the two in use
+    machine.grid[gridIndex(2, 0)] = '7';
+    runStep();
+    EXPECT_EQ(stackAt(0), 7.0);
+    EXPECT_EQ(machine.ix, 0u);
+    EXPECT_EQ(machine.iy, 0u);
 }
 
 TEST_F(LayoutTest, ASecondLoadWithoutAStartMarkStartsAtTheCorner) {
