@@ -6,6 +6,12 @@
 // reduce the position into the canvas, while the line and box take whole numbers and clip.
 // The pixel read reduces like plotPixel, absolute value first, so for negative registers it
 // may read another pixel than the one P plotted.
+//
+// The shapes charge the work meter about a unit per pixel they may cover within the canvas;
+// a box or disc mostly outside it is charged for its bounding box's part inside, at most W x H.
+#include <algorithm>
+#include <cstdlib>
+
 #include "graphics/canvas.h"
 #include "graphics/coordinates.h"
 #include "graphics/graphics_units.h"
@@ -16,6 +22,13 @@
 namespace {
 
 const double* const reg = machine.registers;
+
+// The length of the part of [from, to) inside [0, side).
+uint64_t overlap(int64_t from, int64_t to, uint32_t side) {
+    const int64_t first = std::max<int64_t>(from, 0);
+    const int64_t end = std::min<int64_t>(to, side);
+    return end > first ? static_cast<uint64_t>(end - first) : 0;
+}
 
 // Register 5's toUint32 with its 32 bits read as a signed number, so -1 stays -1.
 int32_t radius() {
@@ -31,25 +44,37 @@ void plotAtPosition() {
 void drawLineInstruction() {
     int32_t x1, y1, x2, y2;
     if (clipSegment(toInt32(reg[0]), toInt32(reg[1]), toInt32(reg[6]), toInt32(reg[7]), x1, y1, x2,
-                    y2))
-        drawLine(x1, y1, x2, y2);
+                    y2) &&
+        drawLine(x1, y1, x2, y2)) {
+        // Both ends are inside the canvas, so the differences are small.
+        chargeWork(static_cast<uint64_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1))) + 1);
+    }
 }
 
 void fillBoxInstruction() {
-    fillBox(toInt32(reg[0]), toInt32(reg[1]), toInt32(reg[6]), toInt32(reg[7]));
+    const int32_t x1 = toInt32(reg[0]), y1 = toInt32(reg[1]);
+    const int32_t x2 = toInt32(reg[6]), y2 = toInt32(reg[7]);
+    fillBox(x1, y1, x2, y2);
+    chargeWork(overlap(x1, x2, canvasWidth()) * overlap(y1, y2, canvasHeight()));
 }
 
 // The centre is already inside the canvas, so the radius decides whether the outline fits.
 void drawCircleInstruction() {
-    drawCircle(columnOf(reg[0]), rowOf(reg[1]), radius());
+    const int32_t r = radius();
+    if (drawCircle(columnOf(reg[0]), rowOf(reg[1]), r) && r >= 0)
+        chargeWork(8 * (static_cast<uint64_t>(r) + 1));
 }
 
 void fillCircleInstruction() {
-    fillCircle(columnOf(reg[0]), rowOf(reg[1]), radius());
+    const int32_t x = columnOf(reg[0]), y = rowOf(reg[1]), r = radius();
+    if (fillCircle(x, y, r) && r >= 0)
+        chargeWork(overlap(int64_t{x} - r, int64_t{x} + r + 1, canvasWidth()) *
+                   overlap(int64_t{y} - r, int64_t{y} + r + 1, canvasHeight()));
 }
 
 void clearInstruction() {
     clearCanvas();
+    chargeWork(uint64_t{canvasWidth()} * canvasHeight());
 }
 
 void readPixel() {

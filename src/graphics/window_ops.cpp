@@ -2,7 +2,8 @@
 // presenting the canvas, and stepping or clearing the debug mode.
 //
 // Resizing neither clears nor rearranges the canvas: its words are read with the new height
-// as the column length from then on, so a program redraws after it.
+// as the column length from then on, so a program redraws after it. A resize and a redraw
+// each charge the work meter a unit per window pixel, as each goes over the whole window.
 #include <algorithm>
 
 #include "graphics/canvas.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr uint32_t kMinSide = 64;
 constexpr uint32_t kMaxWidth = 1600;
 constexpr uint32_t kMaxHeight = 1200;
+// A set-up or a redraw hands the window to the system, whose round trips cost something
+// whatever the size; charged on top of the window's pixels.
+constexpr uint64_t kWindowSystemWork = 65536;
 
 void pushHeight() {
     push(static_cast<double>(canvasHeight()) - 1.0);
@@ -31,9 +35,11 @@ void resizeWindow() {
     const uint32_t w = std::clamp(toUint32(machine.registers[0]), kMinSide, kMaxWidth);
     const uint32_t h = std::clamp(toUint32(machine.registers[1]), kMinSide, kMaxHeight);
     setupScreen(static_cast<int32_t>(w), static_cast<int32_t>(h), "Korvane - Hit esc for menu");
+    chargeWork(uint64_t{w} * h + kWindowSystemWork);
 }
 
 void redraw() {
+    chargeWork(uint64_t{canvasWidth()} * canvasHeight() + kWindowSystemWork);
     presentCanvas(Canvas);
     if (machine.debugMode != 0) drawDebugOverlay();
     updateDisplay();

@@ -48,6 +48,7 @@ struct alignas(4096) MachineState {
     uint32_t ticks;
     int32_t debugMode;
     uint8_t quitRequested;
+    uint32_t workCharged; // see chargeWork
     ReturnEntry returnStack[kReturnStackSize];
     int32_t rsp;
     int32_t regGroup[kRegGroupMax];
@@ -58,9 +59,20 @@ struct alignas(4096) MachineState {
 
 extern MachineState machine;
 
-// Sets every item that has a start value; leaves iw, ih, instr, escapeCount, quitRequested
-// and frameTime alone.
+// Sets every item that has a start value; leaves iw, ih, instr, escapeCount, quitRequested,
+// workCharged and frameTime alone.
 void resetMachine();
+
+// The work meter. Instructions whose cost grows with their operands (shapes, texts, redraws,
+// window changes) charge about one unit per pixel or value they handle, so that the run loop
+// can look at the host before 4097 of them have run, once the charge since its last look
+// passes kWorkBudget: about 50 ms of the slowest drawing. The charge saturates, never wraps.
+constexpr uint32_t kWorkBudget = 1u << 22;
+
+inline void chargeWork(uint64_t units) {
+    const uint64_t total = machine.workCharged + units;
+    machine.workCharged = total < UINT32_MAX ? static_cast<uint32_t>(total) : UINT32_MAX;
+}
 
 inline uint32_t gridIndex(uint32_t x, uint32_t y) {
     return x * kGridSize + y;

@@ -49,7 +49,10 @@ void setupScreen(int32_t width, int32_t height, const char* caption) {
     SDL_EnableUNICODE(1);
     // SDL keeps at most 128 queued events; motion would crowd out keys and the close request
     // while a prompt takes one event every 5 ms. The mouse state still follows the pointer.
-    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    // Setting an event state empties SDL's whole queue, so it is set only when it is not yet
+    // in force: a program resizing its window every frame would lose every close and key.
+    if (SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY) != SDL_IGNORE)
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
 }
 
 void attachSurface(SDL_Surface* surface) {

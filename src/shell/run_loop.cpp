@@ -1,14 +1,17 @@
 // Start-up and the run loop: the window, the reset and the code file, then instructions back
-// to back with a look at the host once every 4097 of them.
+// to back with a look at the host once every 4097 of them, or sooner once the costly
+// instructions have charged more work than kWorkBudget (interp/machine.h): 4097 instructions
+// that each fill the largest window would otherwise keep the close waiting for a minute.
 //
-// The loop body is the interpreter's inner loop: the quit check, the poll counter, the step
+// The loop body is the interpreter's inner loop: the quit check, the poll test, the step
 // (inlined from interp/cycle.h) and the debug-mode test. The counter lives in a local and is
 // stored back at the poll and on leaving, the only points where anything else can look at it;
-// everything a poll or a debug mode does sits out of line, so the loop itself allocates
-// nothing and makes no system call.
+// the work meter costs the poll test one compare. Everything a poll or a debug mode does sits
+// out of line, so the loop itself allocates nothing and makes no system call.
 #include "shell/run_loop.h"
 
 #include "graphics/canvas.h"
+#include "graphics/coordinates.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "media/events.h"
@@ -19,6 +22,7 @@
 #include "shell/window.h"
 
 int32_t pollCounter = 0;
+void (*hostCheckInsideInstruction)() = nullptr;
 
 namespace {
 
@@ -28,6 +32,7 @@ constexpr const char* kDefaultCodeFile = "korvane.txt";
 // Escape newly pressed opens the menu before the instruction due now; a close request only
 // marks the end, which the loop finds after that instruction.
 [[gnu::noinline]] void pollHost() {
+    machine.workCharged = 0;
     const int32_t result = interruptCheck(false);
     if (result == 2)
         showEscapeMenu();
@@ -35,9 +40,17 @@ constexpr const char* kDefaultCodeFile = "korvane.txt";
         machine.quitRequested = 1;
 }
 
+// The menu must not open halfway through an instruction, so only a close is acted on here;
+// an instruction that checks has charged enough work to bring the loop's own poll, and with
+// it Escape, right after it ends.
+void checkHostInside() {
+    if (pollEvent(false)) machine.quitRequested = 1;
+}
+
 // Modes 2 and 3: the canvas with the overlay after every instruction, and in mode 3 a key
 // press before the next.
 [[gnu::noinline]] void showDebugStep() {
+    chargeWork(static_cast<uint64_t>(canvasWidth()) * canvasHeight());
     presentCanvas(Canvas);
     drawDebugOverlay();
     updateDisplay();
@@ -55,13 +68,15 @@ void startInterpreter(const char* path) {
     clearScreen(colours::black);
     updateDisplay();
     pollCounter = 0;
+    machine.workCharged = 0;
 }
 
 int runLoop() {
     int32_t counter = pollCounter;
+    hostCheckInsideInstruction = checkHostInside;
     for (;;) {
         if (machine.quitRequested != 0) break;
-        if (++counter > kPollThreshold) {
+        if (++counter > kPollThreshold || machine.workCharged > kWorkBudget) {
             counter = 0;
             pollCounter = 0;
             pollHost();
@@ -70,5 +85,6 @@ int runLoop() {
         if (__builtin_expect(machine.debugMode >= 2, 0)) showDebugStep();
     }
     pollCounter = counter;
+    hostCheckInsideInstruction = nullptr;
     return 0;
 }

@@ -1,7 +1,9 @@
 // Escape and the window's close whatever a program does: spinning, pushing strings forever,
 // growing a literal without end, calling itself, drawing or copying a million values at every
 // step, waiting for a key, a frame or a prompt. The run loop must notice within one poll
-// interval of 4097 instructions, and every wait within one poll of its own.
+// interval of 4097 instructions, and sooner when the instructions are costly: once the work
+// they charge passes the budget, which the bounds below follow. Every wait notices within one
+// poll of its own.
 //
 // A close during a wait ends the process with status 1, so those cases run in a child
 // process; the hang guard there and the test's timeout catch a hang, they set no speed.
@@ -41,6 +43,7 @@ class InterruptTest : public ::testing::Test {
         resetInput();
         machine.quitRequested = 0;
         pollCounter = 0;
+        machine.workCharged = 0;
     }
 
     void TearDown() override { resetInput(); }
@@ -61,7 +64,19 @@ struct Program {
     const char* name;
     std::vector<std::string> rows;
     void (*prepare)();
+    uint32_t ticks; // instructions run before the loop ends: exactly when ordinary, else at most
+    bool costly;
 };
+
+// Ordinary instructions: the poll comes after exactly 4097 of them.
+constexpr uint32_t kOrdinary = kPollInterval;
+
+// The most instructions a loop of `passLength` instructions, charging at least `work` per
+// pass, runs before the close ends it: the passes until the charge passes the budget, then
+// the instruction due at that poll.
+constexpr uint32_t costlyBound(uint64_t work, uint32_t passLength) {
+    return static_cast<uint32_t>((kWorkBudget / work + 1) * passLength + 1);
+}
 
 void PrintTo(const Program& p, std::ostream* os) {
     *os << p.name;
@@ -74,44 +89,150 @@ void hugeRadius() {
     machine.registers[5] = 2147483647.0;
 }
 
+void largestWindow() {
+    machine.registers[0] = 1600;
+    machine.registers[1] = 1200;
+}
+
+void openLargestWindow() {
+    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
+}
+
+void largestWindowAndHugeRadius() {
+    hugeRadius();
+    openLargestWindow();
+}
+
+void boxOverTheCanvas() {
+    machine.registers[6] = machine.registers[7] = 256;
+}
+
+void diagonalOfTheLargestWindow() {
+    openLargestWindow();
+    machine.registers[6] = 1599;
+    machine.registers[7] = 1199;
+}
+
+void circleInTheLargestWindow() {
+    openLargestWindow();
+    machine.registers[0] = 800;
+    machine.registers[1] = 600;
+    machine.registers[5] = 599;
+}
+
+void largestWindowShownEveryStep() {
+    openLargestWindow();
+    machine.debugMode = 2;
+}
+
 void ringOfLetters() {
     for (uint32_t i = 0; i < kRingSize; i++) machine.stack[i] = 65.0;
 }
 
+constexpr uint64_t kCanvasPixels = 256 * 256;
+constexpr uint64_t kLargestPixels = 1600 * 1200;
+
 const Program kBusyPrograms[] = {
-    {"spin", {">"}, noPreparation},
-    {"string forever", {"X\"ab"}, noPreparation},
-    {"endless literal", {"1 "}, noPreparation},
-    {"self call", {"00XG"}, noPreparation},
-    {"duplicate forever", {"w"}, noPreparation},
-    {"turning", {">v", "^<"}, noPreparation},
-    {"disc over the canvas", {"F"}, hugeRadius},
-    {"million copies", {"1000000#Y"}, noPreparation},
+    {"spin", {">"}, noPreparation, kOrdinary, false},
+    {"string forever", {"X\"ab"}, noPreparation, kOrdinary, false},
+    {"endless literal", {"1 "}, noPreparation, kOrdinary, false},
+    {"self call", {"00XG"}, noPreparation, kOrdinary, false},
+    {"duplicate forever", {"w"}, noPreparation, kOrdinary, false},
+    {"turning", {">v", "^<"}, noPreparation, kOrdinary, false},
+    {"million copies", {"1000000#Y"}, noPreparation, kOrdinary, false},
+    {"disc over the canvas", {"F"}, hugeRadius, costlyBound(kCanvasPixels, 1), true},
+    {"box over the canvas", {"B"}, boxOverTheCanvas, costlyBound(kCanvasPixels, 1), true},
+    {"resizing to the largest window", {"l"}, largestWindow, costlyBound(kLargestPixels, 1), true},
+    {"redrawing the largest window",
+     {"lR"},
+     largestWindow,
+     costlyBound(2 * kLargestPixels, 2),
+     true},
+    {"clearing the largest window",
+     {"lc"},
+     largestWindow,
+     costlyBound(2 * kLargestPixels, 2),
+     true},
+    {"disc over the largest window",
+     {"F"},
+     largestWindowAndHugeRadius,
+     costlyBound(kLargestPixels, 1),
+     true},
+    {"diagonals of the largest window",
+     {"L"},
+     diagonalOfTheLargestWindow,
+     costlyBound(1600, 1),
+     true},
+    {"circles in the largest window",
+     {"C"},
+     circleInTheLargestWindow,
+     costlyBound(8 * 600, 1),
+     true},
+    {"largest window shown at every step",
+     {">"},
+     largestWindowShownEveryStep,
+     costlyBound(kLargestPixels, 1),
+     true},
 };
 
 class CloseWhileBusyTest : public InterruptTest, public ::testing::WithParamInterface<Program> {};
 
 TEST_P(CloseWhileBusyTest, RunLoopEndsWithinOnePollInterval) {
-    setGrid(GetParam().rows);
-    GetParam().prepare();
+    const Program& p = GetParam();
+    setGrid(p.rows);
+    p.prepare();
     ASSERT_TRUE(queueQuit());
     EXPECT_EQ(runLoop(), 0);
-    EXPECT_EQ(machine.ticks, kPollInterval);
+    if (p.costly)
+        EXPECT_LE(machine.ticks, p.ticks);
+    else
+        EXPECT_EQ(machine.ticks, p.ticks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CloseWhileBusyTest, ::testing::ValuesIn(kBusyPrograms),
                          caseName<Program>);
 
-TEST_F(InterruptTest, EscapeOpensTheMenuWithinOnePollInterval) {
-    setGrid({">"});
-    holdKey(kKeyEscape, true);
-    // In the menu: 5 for the debugging options, 1 for "Show Info At Redraw"; then the close.
+// In the menu: 5 for the debugging options, 1 for "Show Info At Redraw"; then the close.
+void queueMenuChoiceAndClose() {
     ASSERT_TRUE(queueKeyPress('5', '5'));
     ASSERT_TRUE(queueKeyPress('1', '1'));
     ASSERT_TRUE(queueQuit());
-    EXPECT_EQ(runLoop(), 0);
-    EXPECT_EQ(machine.debugMode, 1);
-    EXPECT_LE(machine.ticks, 4 * kPollInterval);
+}
+
+// The menu takes the keys and the loop's later polls find the close; up to four polls run.
+TEST_F(InterruptTest, EscapeOpensTheMenuWithinOnePollInterval) {
+    const Program programs[] = {
+        {"spin", {">"}, noPreparation, 4 * kPollInterval, false},
+        {"clearing the largest window",
+         {"lc"},
+         largestWindow,
+         4 * costlyBound(2 * kLargestPixels, 2),
+         true},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        SetUp();
+        setGrid(p.rows);
+        p.prepare();
+        holdKey(kKeyEscape, true);
+        queueMenuChoiceAndClose();
+        EXPECT_EQ(runLoop(), 0);
+        EXPECT_EQ(machine.debugMode, 1);
+        EXPECT_LE(machine.ticks, p.ticks);
+    }
+}
+
+// Every set-up of the window used to empty SDL's event queue, so a program resizing at every
+// step never saw the close, nor a key.
+TEST_F(InterruptTest, ResizingTheWindowKeepsQueuedEvents) {
+    ASSERT_TRUE(queueKeyPress('a', 'a'));
+    ASSERT_TRUE(queueQuit());
+    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
+    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
+    setupScreen(640, 480, "Korvane - Hit esc for menu");
+    EXPECT_FALSE(pollEvent(false)); // the key-down
+    EXPECT_FALSE(pollEvent(false)); // the key-up
+    EXPECT_TRUE(pollEvent(false));
 }
 
 TEST_F(InterruptTest, CloseDuringEndInPlaceEndsTheRunLoop) {
@@ -178,10 +299,12 @@ TEST_P(CloseWhileWaitingTest, EndsTheProcessAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, CloseWhileWaitingTest, ::testing::ValuesIn(kWaits), caseName<Wait>);
 
-// Polling by instruction count alone leaves the close waiting for 4097 instructions however
-// long each takes: a stack string round the whole ring draws 2^20 characters per
-// instruction, about a third of a second, so the close would wait some twenty minutes.
-TEST_F(InterruptTest, DISABLED_CloseTakesEffectSoonDuringWholeRingText) {
+// A stack string round the whole ring draws 2^20 characters in one instruction, up to a
+// quarter of a second, and polling by instruction count alone kept the close waiting for
+// 4097 of them: some twenty minutes. The text looks at the host as it goes and stops at the
+// close, the loop ending before anything else runs. Status 0 only if the close ended the
+// loop within that first text.
+TEST_F(InterruptTest, CloseTakesEffectSoonDuringWholeRingText) {
     EXPECT_EXIT(
         {
             startHangGuard(kHangGuardSeconds);
@@ -189,7 +312,33 @@ TEST_F(InterruptTest, DISABLED_CloseTakesEffectSoonDuringWholeRingText) {
             ringOfLetters();
             queueQuit();
             runLoop();
-            _exit(0);
+            _exit(machine.ticks == 2 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The text's own looks at the host must leave Escape to the loop, whose poll comes as soon
+// as the text ends, for the menu cannot open halfway through it. The menu's keys and then
+// the close come only once the first text is done, when the menu asks for them.
+bool answerTheMenuAfterTheFirstText(EmptyQueue who) {
+    static bool answered = false;
+    if (who != EmptyQueue::inputWait || machine.ticks < 2 || answered) return false;
+    answered = true;
+    queueMenuChoiceAndClose();
+    return true;
+}
+
+TEST_F(InterruptTest, EscapeDuringWholeRingTextOpensTheMenuRightAfterIt) {
+    EXPECT_EXIT(
+        {
+            startHangGuard(kHangGuardSeconds);
+            setGrid({"Xr"});
+            ringOfLetters();
+            holdKey(kKeyEscape, true);
+            setEmptyQueueHook(answerTheMenuAfterTheFirstText);
+            runLoop();
+            // The menu opened after the first text; the close came during the second.
+            _exit(machine.debugMode == 1 && machine.ticks == 4 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
