@@ -209,6 +209,19 @@ TEST_F(EventsTest, MouseMotionCannotCrowdOutTheCloseRequest) {
     EXPECT_EQ(y, 17);
 }
 
+// Turning an event type off empties SDL's whole queue, so a program that set its window up
+// again every frame lost each close request and key queued in between.
+TEST_F(EventsTest, SettingTheWindowUpAgainKeepsTheQueuedEvents) {
+    ASSERT_TRUE(queueKeyDown('a', 'a'));
+    ASSERT_TRUE(queueQuit());
+    setupScreen(640, 200, "Korvane - Hit esc for menu");
+    setupScreen(640, 200, "Korvane - Hit esc for menu");
+    EXPECT_FALSE(pollEvent(false));
+    EXPECT_EQ(typedCharacter(), 'a');
+    EXPECT_TRUE(pollEvent(false));
+    EXPECT_EQ(SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY), SDL_IGNORE);
+}
+
 TEST_F(EventsTest, TicksAdvanceAcrossASleep) {
     const uint32_t before = getTicks();
     sleepMilliseconds(20);
