@@ -56,7 +56,7 @@ def missing_file(s):
     s.press("space")
     # The empty 1 x 1 program runs on in a black window.
     s.wait_until(lambda shot: shot.all_black(), "a black window after the key")
-    s.still_running(0.3, "running the empty program")
+    s.keeps_showing(lambda shot: shot.all_black(), 0.3, "running the empty program")
     s.close_window()
     s.wait_for_exit(0, "closing the window while the empty program runs")
 

@@ -199,14 +199,6 @@ class Session:
         self.poll(lambda: not self.windows(), f"the window to go after {what}",
                   while_running=False)
 
-    def still_running(self, seconds, what):
-        """Checks that the interpreter keeps running (it waits, as it should) for a while.
-        This is the one wait with a fixed length: it checks that nothing happens."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            check(self.running(), f"the interpreter ended ({self.process.returncode}) {what}")
-            time.sleep(0.05)
-
     def poll(self, condition, what, while_running=True):
         """Calls condition until it gives something true and returns that; with
         while_running, the interpreter must not end meanwhile."""
