@@ -30,7 +30,10 @@ bool feedKeys(EmptyQueue who) {
         ++render.nextKey;
         return queueKeyPress(key.key, key.character);
     }
-    if (who == EmptyQueue::inputWait) finishRender(StopReason::inputExhausted);
+    // A wait after the end instruction (debug mode 3 waits after every step) changes nothing:
+    // the run has already reached its end.
+    if (who == EmptyQueue::inputWait)
+        finishRender(render.endReached ? StopReason::end : StopReason::inputExhausted);
     return false;
 }
 

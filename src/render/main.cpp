@@ -23,8 +23,9 @@
 
 namespace {
 
-int failWith(const std::string& message) {
-    std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), kRenderUsage);
+// The usage follows a mistake in the command line, not a file that cannot be read or written.
+int failWith(const std::string& message, bool showUsage = false) {
+    std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), showUsage ? kRenderUsage : "");
     return 2;
 }
 
@@ -37,13 +38,15 @@ int main(int argc, char* argv[]) {
 
     RenderOptions options;
     std::string error;
-    if (!parseRenderOptions(argc, argv, options, error)) return failWith(error);
+    if (!parseRenderOptions(argc, argv, options, error)) return failWith(error, true);
     if (options.help) {
         std::fputs(kRenderUsage, stdout);
         return 0;
     }
     if (!checkCodeFile(options.program, error)) return failWith(error);
     if (!options.picturePath.empty()) {
+        if (pictureWouldOverwrite(options.picturePath, options.program))
+            return failWith("--out " + options.picturePath + " is the code file itself");
         render.picture = std::fopen(options.picturePath.c_str(), "wb");
         if (render.picture == nullptr)
             return failWith("cannot write " + options.picturePath + ": " + std::strerror(errno));

@@ -48,17 +48,23 @@ bool splitOption(const std::string& word, std::string& name, std::string& value)
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
                         std::string& error) {
     bool seenSteps = false, seenKeys = false, seenOut = false, seenProgram = false;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
+        const bool optionWord = !optionsEnded && word.size() > 1 && word[0] == '-';
+        if (optionWord && word == "--") {
+            optionsEnded = true; // what follows is a file name, even if it begins with a dash
+            continue;
+        }
+        if (optionWord && (word == "--help" || word == "-h")) {
             options.help = true;
             return true;
         }
-        if (word == "--trace") {
+        if (optionWord && word == "--trace") {
             options.trace = true;
             continue;
         }
-        if (word.size() > 1 && word[0] == '-' && word != "--") {
+        if (optionWord) {
             std::string name, value;
             if (!splitOption(word, name, value)) {
                 if (name != "--steps" && name != "--keys" && name != "--out") {
@@ -101,11 +107,6 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             }
             continue;
         }
-        // "--" ends the options, so a code file may begin with a dash.
-        if (word == "--") {
-            if (i + 1 >= argc) break;
-            ++i;
-        }
         if (seenProgram) {
             error = std::string("only one code file can be run, not also ") + argv[i];
             return false;
@@ -146,4 +147,11 @@ bool checkCodeFile(const std::string& path, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool pictureWouldOverwrite(const std::string& picturePath, const std::string& codePath) {
+    struct stat picture, code;
+    if (stat(picturePath.c_str(), &picture) != 0 || stat(codePath.c_str(), &code) != 0)
+        return false;
+    return picture.st_dev == code.st_dev && picture.st_ino == code.st_ino;
 }

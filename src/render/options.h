@@ -28,3 +28,6 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
 // Whether the code file can be run: it must be a readable regular file that is not empty and
 // whose first line is not empty (the loader would otherwise show a notice and wait for a key).
 bool checkCodeFile(const std::string& path, std::string& error);
+
+// Whether the picture's path names the code file itself, which opening it would wipe.
+bool pictureWouldOverwrite(const std::string& picturePath, const std::string& codePath);

@@ -1,9 +1,11 @@
 // The run loop of the renderer. Each pass does what a pass of the interpreter's run loop does,
-// in the same order: the quit check, the poll counter (a look at the host once every 4097
-// passes), the step, and the debug-mode test. The counting is arranged so that the step limit
-// costs nothing per pass: the passes between two polls run as one stretch whose length is
-// already cut to the limit, and the stretch ends when machine.ticks, which every step counts
-// anyway, reaches its end value. Marks at the start of every stretch let the key feed and the
+// in the same order: the quit check, the poll test (a look at the host once every 4097
+// passes, or sooner once costly instructions have charged more work than kWorkBudget), the
+// step, and the debug-mode test, so typed Escapes open the menu at the same instruction as in
+// the interpreter. The counting is arranged so that the step limit costs nothing per pass: the
+// passes between two polls run as one stretch whose length is already cut to the limit, and
+// the stretch ends when machine.ticks, which every step counts anyway, reaches its end value
+// (or early, at the work budget). Marks at the start of every stretch let the key feed and the
 // end instruction work out the count mid-stretch (see render_state.h).
 //
 // The loop body is compiled twice, with and without the tracer, so tracing adds nothing to an
@@ -11,6 +13,7 @@
 #include "render/render_loop.h"
 
 #include "graphics/canvas.h"
+#include "graphics/coordinates.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "media/events.h"
@@ -43,6 +46,7 @@ void frameWaitWatched() {
 }
 
 [[gnu::noinline]] void pollHost() {
+    machine.workCharged = 0;
     render.inHostPoll = true;
     const int32_t result = interruptCheck(false);
     if (result == 2)
@@ -53,6 +57,7 @@ void frameWaitWatched() {
 }
 
 [[gnu::noinline]] void showDebugStep() {
+    chargeWork(static_cast<uint64_t>(canvasWidth()) * canvasHeight());
     presentCanvas(Canvas);
     drawDebugOverlay();
     updateDisplay();
@@ -81,7 +86,7 @@ template <bool kTrace> StopReason loop(bool limited, uint64_t limit) {
         const uint32_t end = start + static_cast<uint32_t>(passes);
         markProgress(executed);
         while (machine.ticks != end) {
-            if (machine.quitRequested != 0) break;
+            if (machine.quitRequested != 0 || machine.workCharged > kWorkBudget) break;
             pass<kTrace>();
         }
         executed += machine.ticks - start;

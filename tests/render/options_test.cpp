@@ -40,8 +40,9 @@ TEST(RenderOptions, ReadsEveryOptionInEitherForm) {
 
     // After "--" a code file may begin with a dash.
     RenderOptions dashed;
-    ASSERT_TRUE(parse({"--", "-odd.txt"}, dashed, error)) << error;
+    ASSERT_TRUE(parse({"--trace", "--", "-odd.txt"}, dashed, error)) << error;
     EXPECT_EQ(dashed.program, "-odd.txt");
+    EXPECT_TRUE(dashed.trace);
 }
 
 TEST(RenderOptions, RefusesBadCommandLines) {
@@ -51,6 +52,7 @@ TEST(RenderOptions, RefusesBadCommandLines) {
     } cases[] = {
         {{}, "no code file given"},
         {{"a.txt", "b.txt"}, "only one code file"},
+        {{"--", "a.txt", "--trace"}, "only one code file"}, // no options after "--"
         {{"a.txt", "-x"}, "unknown option -x"},
         {{"a.txt", "--colour=red"}, "unknown option --colour"},
         {{"a.txt", "--out"}, "--out needs a value"},

@@ -25,6 +25,7 @@ struct ErrorCase {
     const char* name;
     std::vector<std::string> arguments; // "PROGRAM" stands for a good code file
     const char* message;                // a part of the message on standard error
+    bool commandLine;                   // a mistake in the words, answered with the usage
 };
 
 // Names the case in test output in place of its bytes.
@@ -46,28 +47,34 @@ TEST_P(RendererErrors, EndWithStatusTwoAndAMessage) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("korvane-render: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: korvane-render FILE"), std::string::npos);
+    EXPECT_EQ(run.err.find("usage: korvane-render FILE") != std::string::npos,
+              GetParam().commandLine)
+        << run.err;
     EXPECT_EQ(run.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, RendererErrors,
     ::testing::Values(
-        ErrorCase{"NoFile", {}, "no code file given"},
-        ErrorCase{"MissingFile", {"missing.txt"}, "cannot open missing.txt"},
-        ErrorCase{"Folder", {"."}, "is not a regular file"},
-        ErrorCase{"EmptyFile", {"empty.txt"}, "empty.txt is empty"},
-        ErrorCase{"EmptyFirstLine", {"blank-first-line.txt"}, "begins with an empty line"},
-        ErrorCase{"UnknownOption", {"PROGRAM", "--fast"}, "unknown option --fast"},
-        ErrorCase{"StepsWithoutValue", {"PROGRAM", "--steps"}, "--steps needs a value"},
-        ErrorCase{"StepsNotANumber", {"PROGRAM", "--steps", "12x"}, "whole number"},
-        ErrorCase{"NegativeSteps", {"PROGRAM", "--steps=-5"}, "whole number"},
-        ErrorCase{"StepsTwice", {"PROGRAM", "--steps", "1", "--steps", "2"}, "given twice"},
-        ErrorCase{"BadKeyEscape", {"PROGRAM", "--keys", "a\\q"}, "unknown escape \\q"},
-        ErrorCase{"TwoFiles", {"PROGRAM", "PROGRAM"}, "only one code file"},
+        ErrorCase{"NoFile", {}, "no code file given", true},
+        ErrorCase{"MissingFile", {"missing.txt"}, "cannot open missing.txt", false},
+        ErrorCase{"Folder", {"."}, "is not a regular file", false},
+        ErrorCase{"EmptyFile", {"empty.txt"}, "empty.txt is empty", false},
+        ErrorCase{"EmptyFirstLine", {"blank-first-line.txt"}, "begins with an empty line", false},
+        ErrorCase{"UnknownOption", {"PROGRAM", "--fast"}, "unknown option --fast", true},
+        ErrorCase{"StepsWithoutValue", {"PROGRAM", "--steps"}, "--steps needs a value", true},
+        ErrorCase{"StepsNotANumber", {"PROGRAM", "--steps", "12x"}, "whole number", true},
+        ErrorCase{"NegativeSteps", {"PROGRAM", "--steps=-5"}, "whole number", true},
+        ErrorCase{"StepsTwice", {"PROGRAM", "--steps", "1", "--steps", "2"}, "given twice", true},
+        ErrorCase{"BadKeyEscape", {"PROGRAM", "--keys", "a\\q"}, "unknown escape \\q", true},
+        ErrorCase{"TwoFiles", {"PROGRAM", "PROGRAM"}, "only one code file", true},
+        ErrorCase{"OptionAfterDashes", {"--", "PROGRAM", "--trace"}, "only one code file", true},
+        ErrorCase{
+            "PictureOverCodeFile", {"PROGRAM", "--out", "good.txt"}, "is the code file", false},
         ErrorCase{"UnwritablePicture",
                   {"PROGRAM", "--out", "no/such/folder/p.png"},
-                  "cannot write no/such/folder/p.png"}),
+                  "cannot write no/such/folder/p.png",
+                  false}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST(Renderer, HelpGoesToStandardOutput) {
@@ -198,6 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--keys", "a"},
                     0,
                     "stopped: input exhausted at (1,0); instructions: 1; top: 0"},
+        // Debug mode 3 waits for a key after every instruction, the end included.
+        SummaryCase{"StepModeTakesAKeyEachStep",
+                    "UUU12+E",
+                    {"--keys", "abcd"},
+                    0,
+                    "stopped: end at (6,0); instructions: 6; top: 12"},
+        SummaryCase{"StepModeRunsOutOfKeys",
+                    "UUU12+E",
+                    {"--keys", "abc"},
+                    0,
+                    "stopped: input exhausted at (6,0); instructions: 6; top: 12"},
         // Escape opens the menu at the next host poll; its Exit ends the interpreter with
         // status 1, and the renderer still reports.
         SummaryCase{"MenuExit",
@@ -205,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--keys", "\\e2"},
                     1,
                     "stopped: program exit at (0,0); instructions: 4096; top: 2048"},
+        // Each resize to the largest window charges its pixels to the work meter, so the host
+        // is looked at after the third, long before 4097 instructions.
+        SummaryCase{"CostlyInstructionsBringThePollSooner",
+                    "1a1600#1200}l",
+                    {"--keys", "\\e2"},
+                    1,
+                    "stopped: program exit at (0,0); instructions: 39; top: 0"},
         SummaryCase{"MenuWaitsForAChoice",
                     kCounter,
                     {"--keys", "\\e"},
