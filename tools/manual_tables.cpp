@@ -1,54 +1,37 @@
-// Writing the manual's tables. Cells are escaped for Markdown tables: a '|' would end the cell
-// and '*', '_', '<', '[' or '`' could start emphasis, HTML or a link, so each gets a backslash;
-// instruction characters and stack effects sit in code spans, where only '|' needs one.
+// Writing the manual's tables. Cells are escaped for GitHub-flavoured Markdown tables: a '|'
+// would end the cell, and '*', '_', '~', '<', '[', ']', '`' or '\\' could start emphasis,
+// strikethrough, HTML, a link, a code span or an escape, so each gets a backslash. Instruction
+// characters and stack effects sit in code spans, where backslashes are literal but the table
+// still splits at a bare '|', so there only '|' gets one.
 #include "tools/manual_tables.h"
 
 #include "interp/core_units.h"
 #include "interp/instruction_table.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
 const std::string kUnitMarker = "<!-- generated: instructions \"";
 const std::string kMathsMarker = "<!-- generated: maths functions -->";
 const std::string kEndMarker = "<!-- end generated -->";
-
-std::string escapeText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '|' || c == '*' || c == '_' || c == '<' || c == '[' || c == ']' || c == '`' ||
-            c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-std::string codeSpan(const std::string& text) {
-    std::string body;
-    for (char c : text) {
-        if (c == '|') body += '\\';
-        body += c;
-    }
-    // A backtick inside needs a longer fence, and spaces keep it off the fence.
-    if (text.find('`') != std::string::npos) return "`` " + body + " ``";
-    return "`" + body + "`";
-}
+constexpr std::string_view kTextSpecials = "|*_~<[]`\\";
 
 std::string instructionCell(bool extended, uint8_t c) {
     if (extended && c == ' ') return "`X` then a space";
     std::string text = extended ? "X" : "";
     text += static_cast<char>(c);
-    return codeSpan(text);
+    return tableCode(text);
 }
 
 void appendRows(std::ostringstream& table, const InstructionRow* rows, size_t count,
                 bool extended) {
     for (size_t i = 0; i < count; ++i) {
         table << "| " << instructionCell(extended, rows[i].character) << " | "
-              << codeSpan(rows[i].stackEffect) << " | " << escapeText(rows[i].meaning) << " |\n";
+              << tableCode(rows[i].stackEffect) << " | " << tableText(rows[i].meaning) << " |\n";
     }
 }
 
@@ -69,6 +52,32 @@ bool unitMarkerName(const std::string& line, std::string& name) {
 
 } // namespace
 
+std::string tableText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (kTextSpecials.find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string tableCode(const std::string& text) {
+    std::string body;
+    size_t run = 0, longestRun = 0;
+    for (char c : text) {
+        if (c == '|') body += '\\';
+        body += c;
+        run = c == '`' ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+    }
+    // The fence must be longer than any run of backticks inside. A space on each side keeps a
+    // backtick at either end off the fence, and the span drops exactly those two spaces.
+    const std::string fence(longestRun + 1, '`');
+    const bool pad = !text.empty() && (text.front() == '`' || text.front() == ' ' ||
+                                       text.back() == '`' || text.back() == ' ');
+    return pad ? fence + " " + body + " " + fence : fence + body + fence;
+}
+
 std::string unitTable(const std::string& unitName) {
     const InstructionUnit* unit = findUnit(unitName);
     if (unit == nullptr) return "";
@@ -84,7 +93,7 @@ std::string mathsTable() {
     std::ostringstream table;
     table << "\n| Number | Result |\n|---|---|\n";
     for (size_t i = 0; i < mathsLibrarySize; ++i)
-        table << "| " << mathsLibrary[i].number << " | " << escapeText(mathsLibrary[i].meaning)
+        table << "| " << mathsLibrary[i].number << " | " << tableText(mathsLibrary[i].meaning)
               << " |\n";
     table << "\n";
     return table.str();

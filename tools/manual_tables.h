@@ -20,3 +20,8 @@ bool regenerateManual(const std::string& manual, std::string& result, std::strin
 // The table of one unit, or of the maths functions, as it stands between its markers.
 std::string unitTable(const std::string& unitName);
 std::string mathsTable();
+
+// One table cell: prose with Markdown's special characters escaped, or text shown as it is in a
+// code span. Both survive the table's cell splitting, so '|' reads as itself.
+std::string tableText(const std::string& text);
+std::string tableCode(const std::string& text);

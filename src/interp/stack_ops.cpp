@@ -316,7 +316,7 @@ const InstructionRow kPlainRows[] = {
     {'p', pushPi, "( -- pi )", "pushes pi"},
     {'n', push255, "( -- 255 )", "pushes 255"},
     {'&', bitAnd, "( b a -- b&a )", "bitwise AND of the values as 32-bit integers"},
-    {'x', bitXor, "( b a -- b^a )", "bitwise exclusive OR of the values as 32-bit integers"},
+    {'x', bitXor, "( b a -- b xor a )", "bitwise exclusive OR of the values as 32-bit integers"},
     {'|', bitOr, "( b a -- b|a )", "bitwise OR of the values as 32-bit integers"},
     {'!', logicalNot, "( a -- a=0 )", "1 if the top is 0, else 0"},
     {'=', equal, "( b a -- b=a )", "1 if the top two values are equal, else 0"},

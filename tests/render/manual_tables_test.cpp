@@ -42,14 +42,43 @@ TEST_F(ManualTables, WritesEveryTableBetweenItsMarkers) {
     EXPECT_EQ(again, result);
 }
 
+// What a GitHub-flavoured Markdown viewer would split, emphasise, strike or link is escaped;
+// inside a code span only the '|' that ends a table cell is, and the fence outgrows any run of
+// backticks in the text.
+TEST(ManualCells, EscapeWhatTablesMangle) {
+    const struct {
+        const char* text;
+        const char* prose;
+        const char* code;
+    } cases[] = {
+        {"b|a", "b\\|a", "`b\\|a`"},
+        {"|n| mod 3", "\\|n\\| mod 3", "`\\|n\\| mod 3`"},
+        {"x*x + a_b", "x\\*x + a\\_b", "`x*x + a_b`"},
+        {"~a~ <b> [c]", "\\~a\\~ \\<b> \\[c\\]", "`~a~ <b> [c]`"},
+        {"like \\", "like \\\\", "`like \\`"},
+        {"a\\|b", "a\\\\\\|b", "`a\\\\|b`"},
+        {"`", "\\`", "`` ` ``"},
+        {"a``b", "a\\`\\`b", "```a``b```"},
+        {"`a", "\\`a", "`` `a ``"},
+        {"plain, (b a -- b+a)", "plain, (b a -- b+a)", "`plain, (b a -- b+a)`"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tableText(c.text), c.prose) << c.text;
+        EXPECT_EQ(tableCode(c.text), c.code) << c.text;
+    }
+}
+
 TEST_F(ManualTables, RowsAreEscapedForMarkdownTables) {
     const std::string stack = unitTable("Stack, arithmetic and maths");
     EXPECT_NE(stack.find("| `\\|` | `( b a -- b\\|a )` |"), std::string::npos) << stack;
+    EXPECT_NE(stack.find("reverses the top \\|n\\| mod"), std::string::npos) << stack;
     EXPECT_NE(stack.find("| `XT` |"), std::string::npos);
     const std::string cycle = unitTable("Number literals, prefix and no-ops");
     EXPECT_NE(cycle.find("| `` ` `` |"), std::string::npos) << cycle;
     EXPECT_NE(cycle.find("| `X` then a space |"), std::string::npos) << cycle;
-    EXPECT_NE(mathsTable().find("| 64 | "), std::string::npos);
+    EXPECT_NE(unitTable("Flow control").find("| `X\\` | `( -- )` | mirrors like \\\\;"),
+              std::string::npos);
+    EXPECT_NE(mathsTable().find("| 19 | log(x + sqrt(x\\*x + 1))"), std::string::npos);
     EXPECT_EQ(unitTable("no such unit"), "");
 }
 
