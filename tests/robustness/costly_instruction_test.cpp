@@ -1,7 +1,8 @@
 // The single instructions whose work grows with their operands: huge radii and corners, the
 // longest number texts, a stack string round the whole ring, counts of a million and of
-// 2^31 - 1, and the largest window. Each must finish at once with exactly its defined result;
-// the test's timeout is only a guard against a hang.
+// 2^31 - 1, and the largest window. Each must finish at once with exactly its defined result,
+// in the run loop too, where the longest of them looks at the host as it goes; the test's
+// timeout is only a guard against a hang.
 //
 // The counted stack instructions are checked against references worked out here: the plain
 // loop for counts of a few rings, and for any count a closed form of what that loop leaves,
@@ -13,6 +14,7 @@
 #include "media/screen.h"
 #include "media/test_input.h"
 #include "shell/loader.h"
+#include "shell/run_loop.h"
 #include "suite_setup.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +43,24 @@ class CostlyInstructionTest : public ::testing::Test {
     void SetUp() override {
         resetInterpreter();
         resetInput();
+        machine.quitRequested = 0;
+        machine.workCharged = 0;
+        pollCounter = 0;
     }
 
-    // One row of cells, the pointer on its first cell moving right; then the cells run.
-    static void run(const std::string& cells) {
+    // One row of cells, the pointer on its first cell moving right.
+    static void placeRow(const std::string& cells) {
         for (uint32_t x = 0; x < cells.size(); x++)
             machine.grid[gridIndex(x, 0)] = static_cast<uint8_t>(cells[x]);
         machine.iw = static_cast<uint32_t>(cells.size());
         machine.ih = 1;
         machine.ix = machine.iy = 0;
         machine.id = 1;
+    }
+
+    // The row placed, then each of its cells run once.
+    static void run(const std::string& cells) {
+        placeRow(cells);
         for (size_t i = 0; i < cells.size(); i++) runStep();
     }
 
@@ -161,21 +171,39 @@ TEST_F(CostlyInstructionTest, LongestNumberTextsAreDrawnWhole) {
     }
 }
 
-TEST_F(CostlyInstructionTest, StackStringRoundTheWholeRingStopsAfterOneLap) {
-    for (uint32_t i = 0; i < R; i++) machine.stack[i] = 65.0;
-    machine.sp = 777;
-    run("Xr");
-    // 2^20 characters are 32768 lines of 32, an exact number of screens: the cursor is home.
-    EXPECT_EQ(machine.sp, 777u);
-    EXPECT_EQ(machine.registers[0], 0.0);
-    EXPECT_EQ(machine.registers[1], 0.0);
-    const std::vector<uint32_t> drawn(Canvas, Canvas + 256 * 256);
+bool closeAtTheFirstHostPoll(EmptyQueue who) {
+    return who == EmptyQueue::hostPoll && queueQuit();
+}
 
-    // Each of the 1024 cells got the letter, which one pass of `r` per cell also gives.
-    std::fill(Canvas, Canvas + 256 * 256, 0u);
-    run(std::string(1024, 'r'));
-    EXPECT_TRUE(drawn == std::vector<uint32_t>(Canvas, Canvas + 256 * 256));
-    EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0u), 256 * 256);
+TEST_F(CostlyInstructionTest, StackStringRoundTheWholeRingStopsAfterOneLap) {
+    // Stepped alone, and in the run loop, where the text looks at the host as it goes and
+    // the loop's poll right after it brings the close.
+    for (const bool inRunLoop : {false, true}) {
+        SCOPED_TRACE(inRunLoop ? "in the run loop" : "stepped");
+        SetUp();
+        for (uint32_t i = 0; i < R; i++) machine.stack[i] = 65.0;
+        machine.sp = 777;
+        if (inRunLoop) {
+            setEmptyQueueHook(closeAtTheFirstHostPoll);
+            placeRow("Xr");
+            EXPECT_EQ(runLoop(), 0);
+            EXPECT_EQ(machine.ticks, 3u); // X, r, and the X due at the poll
+        } else {
+            run("Xr");
+        }
+        // 2^20 characters are 32768 lines of 32, an exact number of screens: the cursor is
+        // home.
+        EXPECT_EQ(machine.sp, 777u);
+        EXPECT_EQ(machine.registers[0], 0.0);
+        EXPECT_EQ(machine.registers[1], 0.0);
+        const std::vector<uint32_t> drawn(Canvas, Canvas + 256 * 256);
+
+        // Each of the 1024 cells got the letter, which one pass of `r` per cell also gives.
+        std::fill(Canvas, Canvas + 256 * 256, 0u);
+        run(std::string(1024, 'r'));
+        EXPECT_TRUE(drawn == std::vector<uint32_t>(Canvas, Canvas + 256 * 256));
+        EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0u), 256 * 256);
+    }
 }
 
 // ---- counted stack instructions ----
@@ -315,6 +343,25 @@ TEST_F(CostlyInstructionTest, WindowSizesAreClampedFromAnyRegisterValue) {
         EXPECT_EQ(pop(), c.wantH - 1.0);
         EXPECT_EQ(pop(), c.wantW - 1.0);
     }
+}
+
+// A resize to the size the window already has, a redraw and a clear, all of the largest
+// window: the resizes keep every canvas word, the redraw shows them all, the clear blacks
+// them all.
+TEST_F(CostlyInstructionTest, LargestWindowIsResizedRedrawnAndClearedWhole) {
+    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
+    for (uint32_t i = 0; i < kCanvasWords; i++) Canvas[i] = (i * 2654435761u) >> 8;
+    const std::vector<uint32_t> picture(Canvas, Canvas + kCanvasWords);
+    machine.registers[0] = 1600;
+    machine.registers[1] = 1200;
+    run("lRl");
+    EXPECT_TRUE(std::vector<uint32_t>(Canvas, Canvas + kCanvasWords) == picture);
+    run("R");
+    std::vector<uint32_t> shown;
+    captureScreen(shown);
+    EXPECT_TRUE(shown == picture);
+    run("c");
+    EXPECT_EQ(std::count(Canvas, Canvas + kCanvasWords, 0u), static_cast<long>(kCanvasWords));
 }
 
 } // namespace
