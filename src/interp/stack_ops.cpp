@@ -85,8 +85,10 @@ void copyValues() {
     uint32_t count = static_cast<uint32_t>(n);
     if (count > kRingSize) {
         copyBeyondRing(count);
+        chargeWork(4 * uint64_t{kRingSize}); // three rotations and the fill
         return;
     }
+    chargeWork(count);
     // Within one ring no copy reads a slot that an earlier copy wrote.
     uint32_t from = machine.sp - count + 1;
     for (uint32_t i = 0; i < count; i++) push(slot(from + i));
@@ -134,8 +136,10 @@ void rotateDeep() {
     uint32_t count = static_cast<uint32_t>(n);
     if (count >= kRingSize) {
         rotateBeyondRing(count);
+        chargeWork(3 * uint64_t{kRingSize});
         return;
     }
+    chargeWork(count);
     uint32_t sp = machine.sp;
     double moved = slot(sp - count);
     for (uint32_t i = count; i > 0; i--) slot(sp - i) = slot(sp - i + 1);
@@ -143,11 +147,15 @@ void rotateDeep() {
 }
 
 void reverseValues() {
-    reverseTop(unsignedMagnitude(toInt32(pop())) & kRingMask);
+    const uint32_t count = unsignedMagnitude(toInt32(pop())) & kRingMask;
+    reverseTop(count);
+    chargeWork(count);
 }
 
 void reverseString() {
-    reverseTop(stringLength());
+    const uint32_t count = stringLength();
+    reverseTop(count);
+    chargeWork(2 * uint64_t{count}); // the scan and the swaps
 }
 
 // The copy of a string and its 0 must fit beside the string itself: a longer string (over
@@ -157,6 +165,7 @@ constexpr uint32_t kLongestCopy = (kRingSize - 1) / 2;
 
 void duplicateString() {
     uint32_t count = std::min(stringLength(), kLongestCopy);
+    chargeWork(2 * uint64_t{count});
     uint32_t top = machine.sp;
     push(0.0);
     for (uint32_t i = count; i > 0; i--) push(std::trunc(slot(top - (i - 1))));

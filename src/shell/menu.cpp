@@ -38,8 +38,8 @@ const MenuPage kDebugPage{kDebugLines, 6, false};
 const char* const kAboutParts[] = {
     "Korvane Programming Language v0.33 Interpreter v20071031.",
     "Written by the Korvane developers, with SDL 1.2 for the window.",
-    "The manual that comes with the interpreter, docs/manual.md, describes the language and "
-    "every instruction.",
+    ("The manual that comes with the interpreter, docs/manual.md, describes the language and "
+     "every instruction."),
 };
 
 void loadCodeFileFromMenu() {
