@@ -1,11 +1,12 @@
 // step_bench: how many Korvane instructions per second the core's step runs.
 //
 // Loads a benchmark program into the grid with a loader of its own (the real one belongs to
-// the shell and needs a window), installs the core instructions and runs a loop shaped like
-// the interpreter's: quit check, a host poll every 4097 passes through an opaque function,
-// runStep, the debug-mode check. The core has no E, so the loop stops when the pointer first
-// reaches an E, before executing it, and checks the top of stack, the instruction count and
-// the E cell against what the benchmark programs are known to give.
+// the shell and needs a window), installs the core instructions and runs it twice through a
+// loop shaped like the interpreter's (quit check, a host poll every 4097 passes through an
+// opaque function, the step, the debug-mode check): once a pass at a time through runStep,
+// once with the passes between polls run by runPasses. The core has no E; an E that stops
+// the run where it stands, as the renderer's does, stands in for it, and the top of stack,
+// the instructions before it and its cell are checked against what the programs must give.
 //
 //   step_bench [program.txt ...]   (without arguments: the three programs in the bench folder)
 #include <chrono>
@@ -91,51 +92,92 @@ __attribute__((noinline)) void showDebugOverlay() {
     asm volatile("" ::: "memory");
 }
 
-int32_t pollCounter = 0;
+// The end: the count so far, the stop, and the pointer left on the E, as the renderer does.
+uint32_t ticksAtEnd = 0;
 
-void runUntilEnd() {
+void stopAtEnd() {
+    ticksAtEnd = machine.ticks;
+    machine.quitRequested = 1;
+    setPosition(machine.ix, machine.iy);
+}
+
+void pollHost() {
+    int r = interruptCheck();
+    if (r == 2) {
+        showEscapeMenu();
+    } else if (r == 1) {
+        machine.quitRequested = 1;
+    }
+}
+
+// The interpreter's pass, one at a time: quit check, poll counter, runStep, debug check.
+void runStepByStep() {
+    int32_t pollCounter = 0;
     for (;;) {
         if (machine.quitRequested) return;
         if (++pollCounter > 4096) {
             pollCounter = 0;
-            int r = interruptCheck();
-            if (r == 2) {
-                showEscapeMenu();
-            } else if (r == 1) {
-                machine.quitRequested = 1;
-            }
+            pollHost();
         }
-        // The same masked fetch as runStep's, so the compiler reads the cell once.
-        if (machine.grid[gridIndex(machine.ix, machine.iy) & (kGridSize * kGridSize - 1)] == 'E')
-            return;
         runStep();
         if (machine.debugMode >= 2) showDebugOverlay();
     }
 }
 
-bool runOne(const char* path) {
+// The same passes, those between two polls run by runPasses.
+void runStretches() {
+    uint32_t sincePoll = 0;
+    for (;;) {
+        if (machine.quitRequested) return;
+        if (sincePoll == 4096) {
+            sincePoll = 0;
+            pollHost();
+            runStep();
+            if (machine.debugMode >= 2) showDebugOverlay();
+            continue;
+        }
+        const uint32_t ran = runPasses(4096 - sincePoll);
+        sincePoll += ran;
+        if (ran > 0 && machine.debugMode >= 2) showDebugOverlay();
+    }
+}
+
+struct Loop {
+    const char* name;
+    void (*run)();
+};
+
+constexpr Loop kLoops[] = {{"runStep", runStepByStep}, {"runPasses", runStretches}};
+
+bool runOne(const char* path, const Loop& loop) {
     const Expected* expected = expectedFor(path);
     if (!loadProgram(path)) {
         std::printf("%s: cannot load\n", path);
         return false;
     }
-    pollCounter = 0;
+    machine.quitRequested = 0;
     auto start = std::chrono::steady_clock::now();
-    runUntilEnd();
+    loop.run();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double top = stackAt(0);
-    std::printf("%s: top=%.17g ticks=%u E=(%u,%u) polls=%d  %.3f s  %.1f M instructions/s", path,
-                top, machine.ticks, machine.ix, machine.iy, hostPolls, seconds,
-                machine.ticks / seconds / 1e6);
+    std::printf("%-10s %s: top=%.17g ticks=%u E=(%u,%u) polls=%d  %.3f s  %.1f M instructions/s",
+                loop.name, path, top, ticksAtEnd, machine.ix, machine.iy, hostPolls, seconds,
+                ticksAtEnd / seconds / 1e6);
     hostPolls = 0;
     if (!expected) {
         std::printf("  (no expected values)\n");
         return true;
     }
-    bool ok = top == expected->top && machine.ticks == expected->ticks &&
+    bool ok = top == expected->top && ticksAtEnd == expected->ticks &&
               machine.ix == expected->endColumn && machine.iy == expected->endRow;
     std::printf("  %s\n", ok ? "ok" : "WRONG RESULT");
+    return ok;
+}
+
+bool runAll(const char* path) {
+    bool ok = true;
+    for (const Loop& loop : kLoops) ok = runOne(path, loop) && ok;
     return ok;
 }
 
@@ -143,13 +185,14 @@ bool runOne(const char* path) {
 
 int main(int argc, char** argv) {
     installCoreInstructions();
+    plainTable['E' - kPlainFirst] = stopAtEnd;
     bool ok = true;
     if (argc > 1) {
-        for (int i = 1; i < argc; i++) ok = runOne(argv[i]) && ok;
+        for (int i = 1; i < argc; i++) ok = runAll(argv[i]) && ok;
     } else {
         for (const Expected& e : kExpected) {
             std::string path = std::string(KORVANE_BENCH_DIR "/") + e.file;
-            ok = runOne(path.c_str()) && ok;
+            ok = runAll(path.c_str()) && ok;
         }
     }
     return ok ? 0 : 1;

@@ -1,11 +1,15 @@
 // The out-of-line parts of the step: the character classes, the X-prefix and string modes,
-// the pointer's wrap past an edge, setPosition, and the installation of the core units.
+// the pointer's wrap past an edge, setPosition and the installation of the core units; and
+// runPasses, the run loop's passes between two host polls.
 //
-// These run rarely next to the normal-mode path inlined from cycle.h, so they live here
+// The first run rarely next to the normal-mode path inlined from cycle.h, so they live here
 // and keep the run loop's body small.
 #include "interp/cycle.h"
 
 #include "interp/core_units.h"
+
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -93,4 +97,434 @@ void installCoreInstructions() {
     installUnit(stackUnit);
     installUnit(flowUnit);
     installUnit(registerUnit);
+}
+
+// ---- passes between host polls ----
+//
+// runPasses keeps the pointer, the stack index and the literal weight in locals and runs the
+// simple core instructions in place, in one loop per direction, so that a pass costs a fetch,
+// a jump and the instruction itself. Everything else goes through the dispatch table with the
+// machine brought up to date first and read back after: that is where anything outside the
+// loop can look. A pass the loop cannot run in place (a pending prefix, string mode, a pointer
+// or an index out of range, a debug mode) runs as runStep.
+
+namespace {
+
+// How the loop treats a byte: the table's handler, or one of the core instructions in place.
+enum class Fast : uint8_t {
+    handler,
+    keepLiteral, // a no-op that leaves a number literal going (space, byte 0, '@')
+    endLiteral,  // a no-op that ends it ('#', 'O', '`', 'b', the bytes outside the table)
+    digit,
+    point,
+    faceUp,
+    faceRight,
+    faceDown,
+    faceLeft,
+    mirrorSlash,
+    mirrorBackslash,
+    skip,
+    skipIfZero,
+    drop,
+    duplicate,
+    swapTop,
+    rotateThree,
+    add,
+    subtract,
+    multiply,
+    divide,
+    increment,
+    decrement,
+    pushRegister,
+    popRegister,
+    nextRegister,
+    previousRegister,
+    getCell,
+    putCell,
+};
+
+struct FastRow {
+    uint8_t character;
+    Fast fast;
+};
+
+// Each of these runs in place only while the plain table still holds the core's own handler
+// for its character, so a unit or a host that installs another handler is always obeyed.
+constexpr FastRow kFastRows[] = {
+    {'0', Fast::digit},        {'1', Fast::digit},
+    {'2', Fast::digit},        {'3', Fast::digit},
+    {'4', Fast::digit},        {'5', Fast::digit},
+    {'6', Fast::digit},        {'7', Fast::digit},
+    {'8', Fast::digit},        {'9', Fast::digit},
+    {'.', Fast::point},        {'@', Fast::keepLiteral},
+    {'#', Fast::endLiteral},   {'O', Fast::endLiteral},
+    {'`', Fast::endLiteral},   {'b', Fast::endLiteral},
+    {'^', Fast::faceUp},       {'>', Fast::faceRight},
+    {'v', Fast::faceDown},     {'<', Fast::faceLeft},
+    {'/', Fast::mirrorSlash},  {'\\', Fast::mirrorBackslash},
+    {';', Fast::skip},         {'?', Fast::skipIfZero},
+    {'D', Fast::drop},         {'w', Fast::duplicate},
+    {'s', Fast::swapTop},      {'z', Fast::rotateThree},
+    {'+', Fast::add},          {'-', Fast::subtract},
+    {'*', Fast::multiply},     {':', Fast::divide},
+    {'"', Fast::increment},    {'\'', Fast::decrement},
+    {'(', Fast::pushRegister}, {')', Fast::popRegister},
+    {'u', Fast::nextRegister}, {'d', Fast::previousRegister},
+    {'q', Fast::getCell},      {'Q', Fast::putCell},
+};
+
+// The ones that leave dc alone; every other one ends a literal before it acts.
+constexpr bool keepsLiteral(Fast f) {
+    switch (f) {
+    case Fast::keepLiteral:
+    case Fast::digit:
+    case Fast::point:
+    case Fast::faceUp:
+    case Fast::faceRight:
+    case Fast::faceDown:
+    case Fast::faceLeft:
+    case Fast::mirrorSlash:
+    case Fast::mirrorBackslash:
+    case Fast::skip: return true;
+    default: return false;
+    }
+}
+
+// The plain table the byte kinds were worked out from, and the kinds.
+struct FastTable {
+    InstructionHandler seen[kPlainCount];
+    Fast kind[256];
+};
+FastTable fastTable;
+
+const InstructionUnit* const kCoreUnits[] = {&cycleUnit, &stackUnit, &flowUnit, &registerUnit};
+
+// The handler the core units install for c, the last unit winning as in installation.
+InstructionHandler coreHandler(uint8_t c) {
+    InstructionHandler found = nullptr;
+    for (const InstructionUnit* unit : kCoreUnits)
+        for (size_t i = 0; i < unit->plainCount; i++)
+            if (unit->plain[i].character == c) found = unit->plain[i].handler;
+    return found;
+}
+
+Fast fastFor(uint8_t c) {
+    for (const FastRow& row : kFastRows)
+        if (row.character == c) return row.fast;
+    return Fast::handler;
+}
+
+// The tables change only while the host sets up, so a look at the start of each call to
+// runPasses is enough; they are worked out again only when the plain table has changed.
+const Fast* currentKinds() {
+    if (std::memcmp(fastTable.seen, plainTable, sizeof plainTable) == 0) return fastTable.kind;
+    std::memcpy(fastTable.seen, plainTable, sizeof plainTable);
+    for (uint32_t c = 0; c < 256; c++) {
+        const bool keeps = characterClasses.flags[c] & kKeepsLiteral;
+        const uint32_t slot = c - kPlainFirst;
+        Fast f = slot < kPlainCount ? fastFor(static_cast<uint8_t>(c))
+                                    : (keeps ? Fast::keepLiteral : Fast::endLiteral);
+        if (slot < kPlainCount && f != Fast::handler) {
+            const InstructionHandler core = coreHandler(static_cast<uint8_t>(c));
+            if (core == nullptr || plainTable[slot] != core) f = Fast::handler;
+        }
+        if (f != Fast::handler && keepsLiteral(f) != keeps) f = Fast::handler;
+        fastTable.kind[c] = f;
+    }
+    return fastTable.kind;
+}
+
+// The machine as the loop keeps it. cell is ix * kGridSize + iy; the grid in use is at most
+// kGridSize square and the pointer inside it, so a step wraps with one compare.
+struct Stretch {
+    uint32_t cell;
+    uint32_t id;
+    uint32_t sp;
+    double dc;
+    uint32_t c;         // the last character fetched
+    uint32_t left;      // passes still to run
+    uint32_t ticks0;    // ticks before the first pass
+    uint32_t passes;    // passes asked for
+    uint32_t columnEnd; // iw * kGridSize
+    uint32_t lastRow;   // ih - 1
+    bool held;          // these fields, not the machine, hold the state
+
+    double& at(uint32_t n) { return machine.stack[(sp - n) & kRingMask]; }
+    void push(double v) {
+        sp = (sp + 1) & kRingMask;
+        machine.stack[sp] = v;
+    }
+    double pop() {
+        const double v = machine.stack[sp];
+        sp = (sp - 1) & kRingMask;
+        return v;
+    }
+    // ( b a -- op(b, a) )
+    template <typename Op> void combine(Op op) {
+        const double a = pop();
+        at(0) = op(at(0), a);
+    }
+};
+
+[[gnu::always_inline]] inline bool inLoopState() {
+    return machine.im == 0 && machine.debugMode < 2 && machine.id < 4 && machine.sp <= kRingMask &&
+           machine.rp <= kRingMask && machine.iw - 1 < kGridSize && machine.ih - 1 < kGridSize &&
+           machine.ix < machine.iw && machine.iy < machine.ih;
+}
+
+// The points where the host, the handlers and the debug display look at the machine.
+[[gnu::always_inline]] inline void store(const Stretch& s) {
+    machine.ix = s.cell / kGridSize;
+    machine.iy = s.cell % kGridSize;
+    machine.id = s.id;
+    machine.sp = s.sp;
+    machine.dc = s.dc;
+    machine.instr = static_cast<int32_t>(s.c);
+    machine.ticks = s.ticks0 + (s.passes - s.left);
+}
+
+// Reads the machine back; held tells whether the next pass can run in the loop.
+[[gnu::always_inline]] inline void load(Stretch& s) {
+    s.ticks0 = machine.ticks - (s.passes - s.left);
+    s.c = static_cast<uint32_t>(machine.instr);
+    s.dc = machine.dc;
+    s.held = inLoopState();
+    if (!s.held) return;
+    s.cell = gridIndex(machine.ix, machine.iy);
+    s.id = machine.id;
+    s.sp = machine.sp;
+    s.columnEnd = machine.iw * kGridSize;
+    s.lastRow = machine.ih - 1;
+}
+
+// Before a pass: a quit request or work over the budget, which the run loop must see first.
+[[gnu::always_inline]] inline bool loopMustLookFirst() {
+    return machine.quitRequested != 0 || machine.workCharged > kWorkBudget;
+}
+
+// What a pass run on the machine may leave for the run loop: a quit request to stop at, work
+// that brings the poll forward, and a debug mode to show.
+[[gnu::always_inline]] inline bool loopMustLook() {
+    return loopMustLookFirst() || machine.debugMode >= 2;
+}
+
+// The table's handler and the rest of the step after runStep's fetch, on the machine.
+[[gnu::noinline]] void stepThroughTable(uint32_t c) {
+    executeInstruction(c);
+    stepIp();
+    machine.ticks = machine.ticks + 1;
+}
+
+[[gnu::noinline]] void stepOnMachine() {
+    runStep();
+}
+
+// How a run facing one way ends: the pointer turned and the pass still has to move it, a whole
+// pass ran through the machine, the next pass needs runStep, or the passes are over.
+enum class Next : uint8_t { turned, passed, outOfLoop, stop };
+
+// One cell on in direction D; the pointer is inside the grid, so one compare finds an edge.
+template <uint32_t D> [[gnu::always_inline]] inline void move(Stretch& s) {
+    if constexpr (D == 0) {
+        if (__builtin_expect(s.cell % kGridSize == 0, 0))
+            s.cell += s.lastRow;
+        else
+            s.cell -= 1;
+    } else if constexpr (D == 1) {
+        s.cell += kGridSize;
+        if (__builtin_expect(s.cell >= s.columnEnd, 0)) s.cell -= s.columnEnd;
+    } else if constexpr (D == 2) {
+        if (__builtin_expect(s.cell % kGridSize == s.lastRow, 0))
+            s.cell -= s.lastRow;
+        else
+            s.cell += 1;
+    } else {
+        if (__builtin_expect(s.cell < kGridSize, 0))
+            s.cell += s.columnEnd - kGridSize;
+        else
+            s.cell -= kGridSize;
+    }
+}
+
+// (x, y) from the stack, x on top, reduced into the grid in use, as the grid instructions do.
+[[gnu::always_inline]] inline uint32_t poppedCell(Stretch& s) {
+    uint32_t x = toUint32(s.pop());
+    uint32_t y = toUint32(s.pop());
+    const uint32_t iw = s.columnEnd / kGridSize, ih = s.lastRow + 1;
+    if (x >= iw) x %= iw;
+    if (y >= ih) y %= ih;
+    return gridIndex(x, y);
+}
+
+// Passes in direction D until the pointer turns, leaves what the loop can run, or the passes
+// run out.
+template <uint32_t D>
+[[gnu::always_inline]] inline Next runFacing(Stretch& s, const Fast* kind, Next how) {
+    constexpr uint32_t kSlash = D ^ 1u, kBackslash = 3u - D;
+    if (how == Next::turned) {
+        move<D>(s);
+        if (--s.left == 0) return Next::stop;
+    }
+    for (;;) {
+        s.c = machine.grid[s.cell];
+        switch (kind[s.c]) {
+        case Fast::handler:
+            store(s);
+            stepThroughTable(s.c);
+            s.left--;
+            load(s);
+            if (s.left == 0 || loopMustLook()) return Next::stop;
+            if (!s.held) return Next::outOfLoop;
+            if (s.id != D) return Next::passed;
+            continue;
+        case Fast::keepLiteral: break;
+        case Fast::endLiteral: s.dc = 1.0; break;
+        case Fast::digit: {
+            const double d = static_cast<double>(s.c - '0');
+            if (s.dc == 1.0) {
+                s.push(d);
+                s.dc = 0.0;
+            } else if (s.dc == 0.0) {
+                s.at(0) = s.at(0) * 10.0 + d;
+            } else {
+                s.at(0) = s.at(0) + d * s.dc;
+                s.dc = s.dc / 10.0;
+            }
+            break;
+        }
+        case Fast::point:
+            if (s.dc == 1.0) s.push(0.0);
+            s.dc = 0.1;
+            break;
+        case Fast::faceUp:
+        case Fast::faceRight:
+        case Fast::faceDown:
+        case Fast::faceLeft: {
+            const uint32_t to =
+                static_cast<uint32_t>(kind[s.c]) - static_cast<uint32_t>(Fast::faceUp);
+            if (to == D) break;
+            s.id = to;
+            return Next::turned;
+        }
+        case Fast::mirrorSlash: s.id = kSlash; return Next::turned;
+        case Fast::mirrorBackslash: s.id = kBackslash; return Next::turned;
+        case Fast::skip: move<D>(s); break;
+        case Fast::skipIfZero:
+            s.dc = 1.0;
+            if (s.pop() == 0.0) move<D>(s);
+            break;
+        case Fast::drop:
+            s.dc = 1.0;
+            s.pop();
+            break;
+        case Fast::duplicate:
+            s.dc = 1.0;
+            s.push(s.at(0));
+            break;
+        case Fast::swapTop:
+            s.dc = 1.0;
+            std::swap(s.at(0), s.at(1));
+            break;
+        case Fast::rotateThree: {
+            s.dc = 1.0;
+            const double a = s.at(0);
+            s.at(0) = s.at(2);
+            s.at(2) = s.at(1);
+            s.at(1) = a;
+            break;
+        }
+        case Fast::add:
+            s.dc = 1.0;
+            s.combine([](double b, double a) { return b + a; });
+            break;
+        case Fast::subtract:
+            s.dc = 1.0;
+            s.combine([](double b, double a) { return b - a; });
+            break;
+        case Fast::multiply:
+            s.dc = 1.0;
+            s.combine([](double b, double a) { return b * a; });
+            break;
+        case Fast::divide:
+            s.dc = 1.0;
+            s.combine([](double b, double a) { return b / a; });
+            break;
+        case Fast::increment:
+            s.dc = 1.0;
+            s.at(0) = s.at(0) + 1.0;
+            break;
+        case Fast::decrement:
+            s.dc = 1.0;
+            s.at(0) = s.at(0) - 1.0;
+            break;
+        case Fast::pushRegister:
+            s.dc = 1.0;
+            s.push(machine.registers[machine.rp & kRingMask]);
+            break;
+        case Fast::popRegister:
+            s.dc = 1.0;
+            machine.registers[machine.rp & kRingMask] = s.pop();
+            break;
+        case Fast::nextRegister:
+        case Fast::previousRegister:
+            s.dc = 1.0;
+            machine.rp = kind[s.c] == Fast::nextRegister ? machine.rp + 1 : machine.rp - 1;
+            // Off the end of the bank: the next pass brings rp back into range first.
+            if (__builtin_expect(machine.rp > kRingMask, 0)) {
+                move<D>(s);
+                return --s.left == 0 ? Next::stop : Next::outOfLoop;
+            }
+            break;
+        case Fast::getCell: {
+            s.dc = 1.0;
+            const uint32_t cell = poppedCell(s);
+            s.push(machine.grid[cell]);
+            break;
+        }
+        case Fast::putCell: {
+            s.dc = 1.0;
+            const uint32_t cell = poppedCell(s);
+            machine.grid[cell] = static_cast<uint8_t>(toByte(s.pop()));
+            break;
+        }
+        }
+        move<D>(s);
+        if (--s.left == 0) return Next::stop;
+    }
+}
+
+} // namespace
+
+uint32_t runPasses(uint32_t passes) {
+    if (passes == 0 || loopMustLookFirst()) return 0;
+    const Fast* const kind = currentKinds();
+    Stretch s{};
+    s.passes = passes;
+    s.left = passes;
+    load(s);
+    Next next = Next::passed;
+    for (;;) {
+        if (!s.held) {
+            stepOnMachine();
+            s.left--;
+            load(s);
+            if (s.left == 0 || loopMustLook()) break;
+            next = Next::passed;
+            continue;
+        }
+        switch (s.id) {
+        case 0: next = runFacing<0>(s, kind, next); break;
+        case 1: next = runFacing<1>(s, kind, next); break;
+        case 2: next = runFacing<2>(s, kind, next); break;
+        default: next = runFacing<3>(s, kind, next); break;
+        }
+        if (next == Next::stop) break;
+        if (next == Next::outOfLoop && s.held) {
+            // The next pass needs runStep: the machine takes the state over.
+            store(s);
+            s.held = false;
+        }
+    }
+    if (s.held) store(s);
+    return passes - s.left;
 }

@@ -81,6 +81,13 @@ inline void runStep() {
     machine.ticks = machine.ticks + 1;
 }
 
+// Runs up to `passes` passes of the run loop that do not poll the host, each one runStep.
+// Stops before a pass when quitRequested is set or the work charged is over kWorkBudget, and
+// after a pass that leaves the debug mode at 2 or 3, so that the caller can show it; returns
+// the number of passes run. Between the points where a handler or the host can look, the
+// pointer, sp and dc live in locals; nothing here allocates or calls the system.
+uint32_t runPasses(uint32_t passes);
+
 // Places the pointer so that the run loop's next step lands on (x, y).
 void setPosition(uint32_t x, uint32_t y);
 

@@ -1,0 +1,253 @@
+// runPasses against runStep: from random machine states, random programs over the core's
+// characters and a few stand-in host instructions must leave the same machine, byte for byte,
+// and the same pass count, whether run by runPasses or one runStep at a time.
+#include <cstddef>
+#include <cstring>
+#include <random>
+
+#include "core_fixture.h"
+
+namespace {
+
+// The passes runPasses stands for: stop before a pass once quit is requested or the work is
+// over the budget, and after a pass that leaves a debug mode to show.
+uint32_t passesOneByOne(uint32_t n) {
+    for (uint32_t i = 0; i < n; i++) {
+        if (machine.quitRequested != 0 || machine.workCharged > kWorkBudget) return i;
+        runStep();
+        if (machine.debugMode >= 2) return i + 1;
+    }
+    return n;
+}
+
+// Stand-ins for what host instructions may do to the machine between two passes.
+void requestQuit() {
+    machine.quitRequested = 1;
+    setPosition(machine.ix, machine.iy);
+}
+void showDebugMode() {
+    machine.debugMode = 2;
+}
+void moveStackIndexOutOfRange() {
+    machine.sp += kRingSize;
+}
+void moveRegisterIndexOutOfRange() {
+    machine.rp += 3 * kRingSize;
+}
+void movePointerOutOfGrid() {
+    machine.ix += machine.iw;
+}
+void shrinkGrid() {
+    if (machine.ih > 1) machine.ih--;
+}
+// What a handler sees of the machine, kept on the stack where the comparison finds it.
+void recordWhatAHandlerSees() {
+    push(machine.ticks);
+    push(machine.instr);
+    push(machine.ix);
+    push(machine.iy);
+    push(machine.id);
+    push(machine.dc);
+}
+void chargeHalfTheBudget() {
+    chargeWork(kWorkBudget / 2 + 1);
+}
+void pushSeven() {
+    push(7);
+}
+
+void installStandIns() {
+    plainTable['E' - kPlainFirst] = requestQuit;
+    plainTable['U' - kPlainFirst] = showDebugMode;
+    plainTable['K' - kPlainFirst] = moveStackIndexOutOfRange;
+    plainTable['k' - kPlainFirst] = moveRegisterIndexOutOfRange;
+    plainTable['J' - kPlainFirst] = movePointerOutOfGrid;
+    plainTable['M' - kPlainFirst] = shrinkGrid;
+    plainTable['c' - kPlainFirst] = recordWhatAHandlerSees;
+    plainTable['I' - kPlainFirst] = chargeHalfTheBudget;
+}
+
+// Mostly the characters runPasses runs itself, with every other kind mixed in: the X prefix
+// and strings, jumps and calls, counts, the stand-ins, and bytes outside the table.
+const std::string kAlphabet = std::string("0123456789.  ##@O`b;;??^^>>vv<<//\\\\DDwwsszz++--**::"
+                                          "\"\"''(())uudqqqQQQ"
+                                          "X\"NWYS$Z%~_VTopn&x|!=,Ggg[]aA{}EUKkJMcI") +
+                              '\0' + '\x7f' + '\xc8';
+
+const char* const kPieces[] = {"12",  ".25",  "3.1.4", "1w2",  "7 8",    "5#6",     "9v",
+                               "4;5", "X\"a", "\"X",   "2+",   "0?v",    "X?",      "XG",
+                               "Xg",  "1d(",  "2u)",   "0#1q", "9#0#1Q", "\"\"'\'", "zsw"};
+
+const double kValues[] = {0,
+                          0,
+                          1,
+                          1,
+                          2,
+                          3,
+                          5,
+                          -1,
+                          0.5,
+                          0.25,
+                          7,
+                          300,
+                          255,
+                          70000,
+                          -3.5,
+                          -0.0,
+                          1e300,
+                          std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+const uint32_t kIndices[] = {0, 1, 2, 7, kRingMask, kRingMask - 1, kRingSize + 3};
+
+struct Random {
+    std::mt19937 engine;
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine() % n); }
+    template <typename T, size_t N> T pick(const T (&items)[N]) { return items[below(N)]; }
+};
+
+void fillAround(double* ring, uint32_t index, Random& random) {
+    for (uint32_t i = 0; i < 24; i++) ring[(index - 12 + i) & kRingMask] = random.pick(kValues);
+}
+
+// A fresh machine holding a random program and a random state to start it from.
+void randomMachine(Random& random) {
+    loadGrid(" ");
+    installStandIns();
+    if (random.below(8) == 0) plainTable['w' - kPlainFirst] = pushSeven;
+    machine.iw = 1 + random.below(random.below(4) == 0 ? 3 : 12);
+    machine.ih = 1 + random.below(random.below(4) == 0 ? 3 : 12);
+    // Cells in reading order, a third of them from pieces that make literals and strings.
+    for (uint32_t i = 0; i < machine.iw * machine.ih;) {
+        std::string piece(1, kAlphabet[random.below(kAlphabet.size())]);
+        if (random.below(3) == 0) piece = random.pick(kPieces);
+        for (char c : piece) {
+            if (i == machine.iw * machine.ih) break;
+            machine.grid[gridIndex(i % machine.iw, i / machine.iw)] = static_cast<uint8_t>(c);
+            i++;
+        }
+    }
+    machine.sp = random.pick(kIndices);
+    machine.rp = random.pick(kIndices);
+    fillAround(machine.stack, machine.sp, random);
+    fillAround(machine.registers, machine.rp, random);
+    machine.ix = random.below(machine.iw + (random.below(8) == 0 ? 3 : 0));
+    machine.iy = random.below(machine.ih + (random.below(8) == 0 ? 3 : 0));
+    machine.id = random.below(random.below(8) == 0 ? 7 : 4);
+    const double weights[] = {1.0, 1.0, 0.0, 0.1, 0.001};
+    machine.dc = random.pick(weights);
+    const int32_t modes[] = {0, 0, 0, 0, 1, 2, 3};
+    machine.im = random.pick(modes);
+    machine.escapeCount = static_cast<int32_t>(random.below(3)) - 1;
+    machine.instr = static_cast<uint8_t>(kAlphabet[random.below(kAlphabet.size())]);
+    machine.ticks = random.below(2) ? 0 : 0xFFFFFFF0u;
+    const int32_t debugModes[] = {0, 0, 0, 1, 2};
+    machine.debugMode = random.pick(debugModes);
+    machine.workCharged = random.below(2) ? 0 : kWorkBudget;
+}
+
+MachineState start;
+MachineState expected;
+
+// A NaN's sign and payload depend on how the compiler ordered an operation and no program
+// can see them (every NaN prints as "nan"), so any two NaNs count as the same value.
+::testing::AssertionResult sameValues(const double (&got)[kRingSize],
+                                      const double (&want)[kRingSize]) {
+    if (std::memcmp(got, want, sizeof got) == 0) return ::testing::AssertionSuccess();
+    for (uint32_t i = 0; i < kRingSize; i++)
+        if (!sameValue(got[i], want[i]))
+            return ::testing::AssertionFailure()
+                   << "slot " << i << " holds " << got[i] << ", expected " << want[i];
+    return ::testing::AssertionSuccess();
+}
+
+TEST(RunPasses, LeavesTheMachineAsRunStepDoesForRandomProgramsAndStates) {
+    Random random{std::mt19937(20261222)};
+    for (int trial = 0; trial < 300; trial++) {
+        randomMachine(random);
+        const uint32_t passes = 1 + random.below(random.below(4) == 0 ? 20 : 3000);
+        const InstructionHandler duplicate = plainTable['w' - kPlainFirst];
+        std::memcpy(&start, &machine, sizeof machine);
+        const uint32_t expectedPasses = passesOneByOne(passes);
+        std::memcpy(&expected, &machine, sizeof machine);
+        std::memcpy(&machine, &start, sizeof machine);
+        plainTable['w' - kPlainFirst] = duplicate;
+        const uint32_t ran = runPasses(passes);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ASSERT_EQ(ran, expectedPasses);
+        ASSERT_EQ(machine.ix, expected.ix);
+        ASSERT_EQ(machine.iy, expected.iy);
+        ASSERT_EQ(machine.id, expected.id);
+        ASSERT_EQ(machine.sp, expected.sp);
+        ASSERT_EQ(machine.rp, expected.rp);
+        ASSERT_EQ(machine.im, expected.im);
+        ASSERT_EQ(machine.instr, expected.instr);
+        ASSERT_EQ(machine.ticks, expected.ticks);
+        ASSERT_EQ(machine.workCharged, expected.workCharged);
+        ASSERT_TRUE(sameValues(machine.stack, expected.stack));
+        ASSERT_TRUE(sameValues(machine.registers, expected.registers));
+        // Everything after the two rings, the grid included, byte for byte.
+        const size_t rest = offsetof(MachineState, grid);
+        ASSERT_EQ(std::memcmp(reinterpret_cast<const char*>(&machine) + rest,
+                              reinterpret_cast<const char*>(&expected) + rest,
+                              sizeof machine - rest),
+                  0);
+    }
+    machine.workCharged = 0;
+}
+
+// The reset leaves the work meter alone, so each case starts it from 0 itself.
+class PassesTest : public CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        machine.workCharged = 0;
+    }
+    void TearDown() override { machine.workCharged = 0; }
+};
+
+TEST_F(PassesTest, StopsBeforeAPassOnceQuitIsRequested) {
+    loadGrid("1E2");
+    installStandIns();
+    EXPECT_EQ(runPasses(100), 2u);
+    EXPECT_EQ(stackContents(), std::vector<double>{1});
+    EXPECT_EQ(runPasses(100), 0u);
+    EXPECT_EQ(machine.ticks, 2u);
+}
+
+TEST_F(PassesTest, StopsBeforeAPassOnceTheWorkIsOverTheBudget) {
+    loadGrid("1I2I3");
+    installStandIns();
+    EXPECT_EQ(runPasses(100), 4u);
+    EXPECT_EQ(runPasses(100), 0u);
+    machine.workCharged = 0;
+    EXPECT_EQ(runPasses(100), 5u);
+}
+
+TEST_F(PassesTest, ReturnsAfterEachPassThatLeavesADebugModeToShow) {
+    loadGrid("1U23");
+    installStandIns();
+    EXPECT_EQ(runPasses(100), 2u);
+    EXPECT_EQ(runPasses(100), 1u);
+    EXPECT_EQ(runPasses(100), 1u);
+    EXPECT_EQ(stackContents(), (std::vector<double>{1, 23}));
+}
+
+TEST_F(PassesTest, RunsTheHandlerInstalledOverACoreCharacter) {
+    loadGrid("1w");
+    plainTable['w' - kPlainFirst] = pushSeven;
+    EXPECT_EQ(runPasses(2), 2u);
+    EXPECT_EQ(stackContents(), (std::vector<double>{1, 7}));
+    installCoreInstructions();
+    EXPECT_EQ(runPasses(2), 2u);
+    EXPECT_EQ(stackContents(), (std::vector<double>{1, 7, 1, 1}));
+}
+
+// The Q writes an increment into the cell the pointer reaches next, which must run at once.
+TEST_F(PassesTest, ExecutesACellRewrittenByTheInstructionBeforeIt) {
+    loadGrid("5#34#0#9Q ");
+    EXPECT_EQ(runPasses(10), 10u);
+    EXPECT_EQ(stackContents(), std::vector<double>{6});
+    EXPECT_EQ(machine.grid[gridIndex(9, 0)], '"');
+}
+
+} // namespace
