@@ -357,147 +357,209 @@ template <uint32_t D> [[gnu::always_inline]] inline void move(Stretch& s) {
 }
 
 // Passes in direction D until the pointer turns, leaves what the loop can run, or the passes
-// run out.
-template <uint32_t D>
-[[gnu::always_inline]] inline Next runFacing(Stretch& s, const Fast* kind, Next how) {
+// run out. Each body ends its pass and jumps straight to the body of the next one, through a
+// table of the bodies in the order of Fast.
+template <uint32_t D> Next runFacing(Stretch& state, Next how) {
+    static const void* const kBodies[] = {
+        &&handler,
+        &&keepLiteral,
+        &&endLiteral,
+        &&digit,
+        &&point,
+        &&face,
+        &&face,
+        &&face,
+        &&face,
+        &&mirrorSlash,
+        &&mirrorBackslash,
+        &&skip,
+        &&skipIfZero,
+        &&drop,
+        &&duplicate,
+        &&swapTop,
+        &&rotateThree,
+        &&add,
+        &&subtract,
+        &&multiply,
+        &&divide,
+        &&increment,
+        &&decrement,
+        &&pushRegister,
+        &&popRegister,
+        &&nextRegister,
+        &&previousRegister,
+        &&getCell,
+        &&putCell,
+    };
+    static_assert(sizeof kBodies / sizeof kBodies[0] == static_cast<size_t>(Fast::putCell) + 1,
+                  "a body for every kind");
     constexpr uint32_t kSlash = D ^ 1u, kBackslash = 3u - D;
-    if (how == Next::turned) {
-        move<D>(s);
-        if (--s.left == 0) return Next::stop;
+    const Fast* const kind = fastTable.kind;
+    Stretch s = state;
+    Next next = Next::stop;
+
+#define KV_FETCH()                                                                                 \
+    do {                                                                                           \
+        s.c = machine.grid[s.cell];                                                                \
+        goto* kBodies[static_cast<uint8_t>(kind[s.c])];                                            \
+    } while (0)
+#define KV_PASS_DONE()                                                                             \
+    do {                                                                                           \
+        move<D>(s);                                                                                \
+        if (--s.left == 0) goto done;                                                              \
+        KV_FETCH();                                                                                \
+    } while (0)
+
+    if (how == Next::turned) KV_PASS_DONE();
+    KV_FETCH();
+
+handler:
+    store(s);
+    stepThroughTable(s.c);
+    s.left--;
+    load(s);
+    next = s.left == 0 || loopMustLook() ? Next::stop : s.held ? Next::passed : Next::outOfLoop;
+    if (next == Next::stop) goto done;
+    if (!s.held || s.id != D) goto done;
+    KV_FETCH();
+keepLiteral:
+    KV_PASS_DONE();
+endLiteral:
+    s.dc = 1.0;
+    KV_PASS_DONE();
+digit : {
+    const double d = static_cast<double>(s.c - '0');
+    if (s.dc == 1.0) {
+        s.push(d);
+        s.dc = 0.0;
+    } else if (s.dc == 0.0) {
+        s.at(0) = s.at(0) * 10.0 + d;
+    } else {
+        s.at(0) = s.at(0) + d * s.dc;
+        s.dc = s.dc / 10.0;
     }
-    for (;;) {
-        s.c = machine.grid[s.cell];
-        switch (kind[s.c]) {
-        case Fast::handler:
-            store(s);
-            stepThroughTable(s.c);
-            s.left--;
-            load(s);
-            if (s.left == 0 || loopMustLook()) return Next::stop;
-            if (!s.held) return Next::outOfLoop;
-            if (s.id != D) return Next::passed;
-            continue;
-        case Fast::keepLiteral: break;
-        case Fast::endLiteral: s.dc = 1.0; break;
-        case Fast::digit: {
-            const double d = static_cast<double>(s.c - '0');
-            if (s.dc == 1.0) {
-                s.push(d);
-                s.dc = 0.0;
-            } else if (s.dc == 0.0) {
-                s.at(0) = s.at(0) * 10.0 + d;
-            } else {
-                s.at(0) = s.at(0) + d * s.dc;
-                s.dc = s.dc / 10.0;
-            }
-            break;
-        }
-        case Fast::point:
-            if (s.dc == 1.0) s.push(0.0);
-            s.dc = 0.1;
-            break;
-        case Fast::faceUp:
-        case Fast::faceRight:
-        case Fast::faceDown:
-        case Fast::faceLeft: {
-            const uint32_t to =
-                static_cast<uint32_t>(kind[s.c]) - static_cast<uint32_t>(Fast::faceUp);
-            if (to == D) break;
-            s.id = to;
-            return Next::turned;
-        }
-        case Fast::mirrorSlash: s.id = kSlash; return Next::turned;
-        case Fast::mirrorBackslash: s.id = kBackslash; return Next::turned;
-        case Fast::skip: move<D>(s); break;
-        case Fast::skipIfZero:
-            s.dc = 1.0;
-            if (s.pop() == 0.0) move<D>(s);
-            break;
-        case Fast::drop:
-            s.dc = 1.0;
-            s.pop();
-            break;
-        case Fast::duplicate:
-            s.dc = 1.0;
-            s.push(s.at(0));
-            break;
-        case Fast::swapTop:
-            s.dc = 1.0;
-            std::swap(s.at(0), s.at(1));
-            break;
-        case Fast::rotateThree: {
-            s.dc = 1.0;
-            const double a = s.at(0);
-            s.at(0) = s.at(2);
-            s.at(2) = s.at(1);
-            s.at(1) = a;
-            break;
-        }
-        case Fast::add:
-            s.dc = 1.0;
-            s.combine([](double b, double a) { return b + a; });
-            break;
-        case Fast::subtract:
-            s.dc = 1.0;
-            s.combine([](double b, double a) { return b - a; });
-            break;
-        case Fast::multiply:
-            s.dc = 1.0;
-            s.combine([](double b, double a) { return b * a; });
-            break;
-        case Fast::divide:
-            s.dc = 1.0;
-            s.combine([](double b, double a) { return b / a; });
-            break;
-        case Fast::increment:
-            s.dc = 1.0;
-            s.at(0) = s.at(0) + 1.0;
-            break;
-        case Fast::decrement:
-            s.dc = 1.0;
-            s.at(0) = s.at(0) - 1.0;
-            break;
-        case Fast::pushRegister:
-            s.dc = 1.0;
-            s.push(machine.registers[machine.rp & kRingMask]);
-            break;
-        case Fast::popRegister:
-            s.dc = 1.0;
-            machine.registers[machine.rp & kRingMask] = s.pop();
-            break;
-        case Fast::nextRegister:
-        case Fast::previousRegister:
-            s.dc = 1.0;
-            machine.rp = kind[s.c] == Fast::nextRegister ? machine.rp + 1 : machine.rp - 1;
-            // Off the end of the bank: the next pass brings rp back into range first.
-            if (__builtin_expect(machine.rp > kRingMask, 0)) {
-                move<D>(s);
-                return --s.left == 0 ? Next::stop : Next::outOfLoop;
-            }
-            break;
-        case Fast::getCell: {
-            s.dc = 1.0;
-            const uint32_t cell = poppedCell(s);
-            s.push(machine.grid[cell]);
-            break;
-        }
-        case Fast::putCell: {
-            s.dc = 1.0;
-            const uint32_t cell = poppedCell(s);
-            machine.grid[cell] = static_cast<uint8_t>(toByte(s.pop()));
-            break;
-        }
-        }
+    KV_PASS_DONE();
+}
+point:
+    if (s.dc == 1.0) s.push(0.0);
+    s.dc = 0.1;
+    KV_PASS_DONE();
+face : {
+    const uint32_t to = static_cast<uint32_t>(kind[s.c]) - static_cast<uint32_t>(Fast::faceUp);
+    if (to == D) KV_PASS_DONE();
+    s.id = to;
+    next = Next::turned;
+    goto done;
+}
+mirrorSlash:
+    s.id = kSlash;
+    next = Next::turned;
+    goto done;
+mirrorBackslash:
+    s.id = kBackslash;
+    next = Next::turned;
+    goto done;
+skip:
+    move<D>(s);
+    KV_PASS_DONE();
+skipIfZero:
+    s.dc = 1.0;
+    if (s.pop() == 0.0) move<D>(s);
+    KV_PASS_DONE();
+drop:
+    s.dc = 1.0;
+    s.pop();
+    KV_PASS_DONE();
+duplicate:
+    s.dc = 1.0;
+    s.push(s.at(0));
+    KV_PASS_DONE();
+swapTop:
+    s.dc = 1.0;
+    std::swap(s.at(0), s.at(1));
+    KV_PASS_DONE();
+rotateThree : {
+    s.dc = 1.0;
+    const double a = s.at(0);
+    s.at(0) = s.at(2);
+    s.at(2) = s.at(1);
+    s.at(1) = a;
+    KV_PASS_DONE();
+}
+add:
+    s.dc = 1.0;
+    s.combine([](double b, double a) { return b + a; });
+    KV_PASS_DONE();
+subtract:
+    s.dc = 1.0;
+    s.combine([](double b, double a) { return b - a; });
+    KV_PASS_DONE();
+multiply:
+    s.dc = 1.0;
+    s.combine([](double b, double a) { return b * a; });
+    KV_PASS_DONE();
+divide:
+    s.dc = 1.0;
+    s.combine([](double b, double a) { return b / a; });
+    KV_PASS_DONE();
+increment:
+    s.dc = 1.0;
+    s.at(0) = s.at(0) + 1.0;
+    KV_PASS_DONE();
+decrement:
+    s.dc = 1.0;
+    s.at(0) = s.at(0) - 1.0;
+    KV_PASS_DONE();
+pushRegister:
+    s.dc = 1.0;
+    s.push(machine.registers[machine.rp & kRingMask]);
+    KV_PASS_DONE();
+popRegister:
+    s.dc = 1.0;
+    machine.registers[machine.rp & kRingMask] = s.pop();
+    KV_PASS_DONE();
+nextRegister:
+    s.dc = 1.0;
+    machine.rp = machine.rp + 1;
+    goto registerMoved;
+previousRegister:
+    s.dc = 1.0;
+    machine.rp = machine.rp - 1;
+registerMoved:
+    // Off the end of the bank: the next pass brings rp back into range first.
+    if (__builtin_expect(machine.rp > kRingMask, 0)) {
         move<D>(s);
-        if (--s.left == 0) return Next::stop;
+        next = Next::outOfLoop;
+        if (--s.left == 0) next = Next::stop;
+        goto done;
     }
+    KV_PASS_DONE();
+getCell : {
+    s.dc = 1.0;
+    const uint32_t cell = poppedCell(s);
+    s.push(machine.grid[cell]);
+    KV_PASS_DONE();
+}
+putCell : {
+    s.dc = 1.0;
+    const uint32_t cell = poppedCell(s);
+    machine.grid[cell] = static_cast<uint8_t>(toByte(s.pop()));
+    KV_PASS_DONE();
+}
+
+#undef KV_PASS_DONE
+#undef KV_FETCH
+done:
+    if (s.left == 0) next = Next::stop;
+    state = s;
+    return next;
 }
 
 } // namespace
 
 uint32_t runPasses(uint32_t passes) {
     if (passes == 0 || loopMustLookFirst()) return 0;
-    const Fast* const kind = currentKinds();
+    currentKinds();
     Stretch s{};
     s.passes = passes;
     s.left = passes;
@@ -513,10 +575,10 @@ uint32_t runPasses(uint32_t passes) {
             continue;
         }
         switch (s.id) {
-        case 0: next = runFacing<0>(s, kind, next); break;
-        case 1: next = runFacing<1>(s, kind, next); break;
-        case 2: next = runFacing<2>(s, kind, next); break;
-        default: next = runFacing<3>(s, kind, next); break;
+        case 0: next = runFacing<0>(s, next); break;
+        case 1: next = runFacing<1>(s, next); break;
+        case 2: next = runFacing<2>(s, next); break;
+        default: next = runFacing<3>(s, next); break;
         }
         if (next == Next::stop) break;
         if (next == Next::outOfLoop && s.held) {
