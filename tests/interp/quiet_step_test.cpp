@@ -5,8 +5,6 @@
 // The program snakes through four rows of core instructions of every kind, strings, the X
 // prefix, a jump, maths functions and a grid write over its own path included, and comes back
 // to its start whatever it computes, so it runs for as many passes as asked.
-#include <gtest/gtest.h>
-
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -14,13 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "interp/cycle.h"
+#include "core_fixture.h"
 
 namespace {
 
@@ -80,26 +76,15 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept {
 
 namespace {
 
-constexpr const char* kRows[] = {
-    R"(>12.5w"'*s+z-:D3w4(u)d[]#@O`b;1?#0#38GgDD      v)",
-    R"(v               a3}{A2#2#1 $1 Z2 Y3 q2#0 X"ba"X<)",
-    R"(>1XT 2XT 7,1=!2%3~p n&x|_VoN 5Xs WSN 35#2#45Q# v)",
-    R"(v                         D wX#1#0 SX3 X+2"ba"X<)",
-};
+// The rows, each as wide as the first.
+constexpr const char* kProgram = R"(>12.5w"'*s+z-:D3w4(u)d[]#@O`b;1?#0#38GgDD      v
+v               a3}{A2#2#1 $1 Z2 Y3 q2#0 X"ba"X<
+>1XT 2XT 7,1=!2%3~p n&x|_VoN 5Xs WSN 35#2#45Q# v
+v                         D wX#1#0 SX3 X+2"ba"X<)";
 
 void loadProgram() {
-    clearInstructionTables();
-    installCoreInstructions();
-    resetMachine();
-    machine.quitRequested = 0;
+    loadGrid(kProgram);
     machine.workCharged = 0;
-    machine.iw = 0;
-    for (const char* row : kRows) machine.iw = std::max<uint32_t>(machine.iw, std::strlen(row));
-    machine.ih = sizeof kRows / sizeof kRows[0];
-    for (uint32_t y = 0; y < machine.ih; y++)
-        for (uint32_t x = 0; x < machine.iw; x++)
-            machine.grid[gridIndex(x, y)] =
-                x < std::strlen(kRows[y]) ? static_cast<uint8_t>(kRows[y][x]) : ' ';
 }
 
 constexpr uint32_t kPasses = 200000;
