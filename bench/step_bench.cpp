@@ -8,7 +8,8 @@
 // the run where it stands, as the renderer's does, stands in for it, and the top of stack,
 // the instructions before it and its cell are checked against what the programs must give.
 //
-//   step_bench [program.txt ...]   (without arguments: the three programs in the bench folder)
+//   step_bench [--loop runStep|runPasses] [program.txt ...]
+//   (without programs: the three in the bench folder; without --loop: both loops)
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -175,9 +176,11 @@ bool runOne(const char* path, const Loop& loop) {
     return ok;
 }
 
-bool runAll(const char* path) {
+// The loops named by --loop NAME, or both.
+bool runAll(const char* path, const char* only) {
     bool ok = true;
-    for (const Loop& loop : kLoops) ok = runOne(path, loop) && ok;
+    for (const Loop& loop : kLoops)
+        if (!only || std::strcmp(only, loop.name) == 0) ok = runOne(path, loop) && ok;
     return ok;
 }
 
@@ -186,13 +189,19 @@ bool runAll(const char* path) {
 int main(int argc, char** argv) {
     installCoreInstructions();
     plainTable['E' - kPlainFirst] = stopAtEnd;
+    const char* only = nullptr;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--loop") == 0) {
+        only = argv[2];
+        first = 3;
+    }
     bool ok = true;
-    if (argc > 1) {
-        for (int i = 1; i < argc; i++) ok = runAll(argv[i]) && ok;
+    if (argc > first) {
+        for (int i = first; i < argc; i++) ok = runAll(argv[i], only) && ok;
     } else {
         for (const Expected& e : kExpected) {
             std::string path = std::string(KORVANE_BENCH_DIR "/") + e.file;
-            ok = runAll(path.c_str()) && ok;
+            ok = runAll(path.c_str(), only) && ok;
         }
     }
     return ok ? 0 : 1;

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The benchmark command: scripts/bench.sh [loops] [window] [drawing]   (all three when none is named)
+#
+# Builds an optimised tree of its own (build-bench, or $KORVANE_BENCH_BUILD, with the default
+# options, link-time optimisation included) and the yardstick of ../shared/bench, then:
+#   loops    runs countdown, shuffle and gridrw through build-bench/korvane-render, through the
+#            yardstick and through step_bench's runPasses loop (the core's passes between polls
+#            in a loop shaped like the interpreter's) in turn, a warm-up and then
+#            $KORVANE_BENCH_RUNS runs each (5); checks the top of the stack and the instruction
+#            count of every run against the table in ../shared/bench/README.md; prints the
+#            median instructions per second of each and the ratios to the yardstick; and counts
+#            the system calls of a whole countdown run (strace), none of them in the loop;
+#   window   the countdown loop drawn at its end, build-bench/korvane in a real window on a
+#            private Xvfb server against korvane-render without one, launch to picture
+#            (bench/window_loop.py);
+#   drawing  the drawing figures of build-bench/draw_bench (the primitives called directly)
+#            and build-bench/draw_ops_bench (the instructions B, F, C, L, r and R): boxes over
+#            a full 1600 x 1200 canvas in mode 0, with its ratio to a plain store loop, and in
+#            mode 1 and others, discs up to radius 500 and beyond, lines, canvas characters and
+#            redraws of 1600 x 1200.
+# A piece that does not build is reported and skipped; the rest still runs. Everything but the
+# window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+shared=$root/../shared/bench
+build=${KORVANE_BENCH_BUILD:-$root/build-bench}
+runs=${KORVANE_BENCH_RUNS:-5}
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+sections=("$@")
+[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing)
+for s in "${sections[@]}"; do
+    case $s in
+    loops | window | drawing) ;;
+    *) echo "usage: scripts/bench.sh [loops] [window] [drawing]" >&2; exit 2 ;;
+    esac
+done
+wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
+
+echo "== building $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+built=()
+for target in korvane korvane-render step_bench draw_bench draw_ops_bench; do
+    if cmake --build "$build" -j "$(nproc)" --target "$target" >"$build/bench-$target.log" 2>&1; then
+        built+=("$target")
+    else
+        echo "   $target does not build (see $build/bench-$target.log); its figures are skipped"
+    fi
+done
+has() { [[ " ${built[*]} " == *" $1 "* ]]; }
+
+# Seconds since the epoch with microseconds, from bash itself, so timing forks nothing.
+now() { echo "${EPOCHREALTIME/,/.}"; }
+
+# The README's row for a program: "top instructions", the count without its commas.
+expected() {
+    awk -F'|' -v name="$1" '
+        { gsub(/ /, "", $2) }
+        $2 == name { top = $5; n = $6; gsub(/[ ,]/, "", top); gsub(/[ ,]/, "", n); print top, n }
+    ' "$shared/README.md"
+}
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Runs one program once through one interpreter, checks what it reports and prints the seconds
+# taken: korvane-render says "...; instructions: N; top: V", the yardstick "top=V ticks=N ...",
+# step_bench "... top=V ticks=N ... T s ..." and times its own loop, without start-up or loading.
+timed_run() {
+    local kind=$1 program=$2 top=$3 count=$4 start end out got_top got_count
+    start=$(now)
+    case $kind in
+    render) out=$("$build/korvane-render" "$program") ;;
+    yardstick) out=$("$build/yardstick" "$program") ;;
+    core) out=$("$build/step_bench" --loop runPasses "$program") ;;
+    esac
+    end=$(now)
+    if [ "$kind" = render ]; then
+        got_top=$(sed -n 's/.*top: \([^;]*\).*/\1/p' <<<"$out")
+        got_count=$(sed -n 's/.*instructions: \([0-9]*\).*/\1/p' <<<"$out")
+    else
+        got_top=$(sed -n 's/.*top=\([^ ]*\).*/\1/p' <<<"$out")
+        got_count=$(sed -n 's/.*ticks=\([0-9]*\).*/\1/p' <<<"$out")
+    fi
+    if [ "$got_top" != "$top" ] || [ "$got_count" != "$count" ]; then
+        echo "!! $kind $(basename "$program"): expected top $top and $count instructions, got: $out" >&2
+        return 1
+    fi
+    if [ "$kind" = core ]; then
+        sed -n 's/.*  \([0-9.]*\) s  .*/\1/p' <<<"$out"
+    else
+        awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+    fi
+}
+
+rate() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.1f", n / t / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+status=0
+if wants loops; then
+    echo "== loops: a warm-up and $runs runs each, korvane-render, the yardstick and the core loop in turn"
+    g++ -O2 -o "$build/yardstick" "$shared/yardstick.cpp"
+    kinds=(yardstick)
+    has korvane-render && kinds+=(render) || echo "   korvane-render is not built; its column is left out"
+    has step_bench && kinds+=(core) || echo "   step_bench is not built; its column is left out"
+    printf '   %-10s %14s %14s %8s %14s %8s\n' program "korvane-render" yardstick ratio \
+        "core loop" ratio
+    printf '   %-10s %14s %14s %8s %14s %8s\n' "" "(M instr/s)" "(M instr/s)" "" "(M instr/s)" ""
+    for name in countdown shuffle gridrw; do
+        program=$shared/$name.txt
+        read -r top count <<<"$(expected "$name.txt")"
+        if [ -z "${count:-}" ]; then
+            echo "!! no row for $name.txt in $shared/README.md" >&2
+            status=1
+            continue
+        fi
+        declare -A times=()
+        failed=0
+        for kind in "${kinds[@]}"; do timed_run "$kind" "$program" "$top" "$count" >/dev/null || failed=1; done
+        for ((i = 0; i < runs && !failed; i++)); do
+            for kind in "${kinds[@]}"; do
+                t=$(timed_run "$kind" "$program" "$top" "$count") || { failed=1; break; }
+                times[$kind]+=" $t"
+            done
+        done
+        if [ $failed -ne 0 ]; then
+            status=1
+            continue
+        fi
+        yard=$(rate "$count" "$(median <<<"${times[yardstick]}")")
+        render=- render_ratio=- core=- core_ratio=-
+        if has korvane-render; then
+            render=$(rate "$count" "$(median <<<"${times[render]}")")
+            render_ratio=$(ratio "$render" "$yard")
+        fi
+        if has step_bench; then
+            core=$(rate "$count" "$(median <<<"${times[core]}")")
+            core_ratio=$(ratio "$core" "$yard")
+        fi
+        printf '   %-10s %14s %14s %8s %14s %8s\n' "$name" "$render" "$yard" "$render_ratio" \
+            "$core" "$core_ratio"
+        unset times
+    done
+    echo "   (ratios: instructions per second over the yardstick's; above 1 is faster. The core"
+    echo "   loop times its passes only, without start-up, loading or the picture.)"
+    if has korvane-render && command -v strace >/dev/null; then
+        trace=$(mktemp)
+        strace -f -c -o "$trace" "$build/korvane-render" "$shared/countdown.txt" >/dev/null
+        calls=$(awk '$NF == "total" { print $(NF - 1) }' "$trace")
+        rm -f "$trace"
+        echo "   system calls in a whole countdown run of korvane-render: ${calls:-?}" \
+            "(400000021 instructions, 97632 host polls)"
+    fi
+fi
+
+if wants window; then
+    echo "== window: the countdown loop drawn at its end, in Xvfb and without a window"
+    if has korvane && has korvane-render; then
+        python3 bench/window_loop.py --korvane "$build/korvane" --render "$build/korvane-render" \
+            --countdown "$shared/countdown.txt" --runs "$runs" || status=1
+    else
+        echo "   korvane and korvane-render are needed; the window figure is skipped"
+    fi
+fi
+
+if wants drawing; then
+    echo "== drawing: the primitives called directly"
+    if has draw_bench; then "$build/draw_bench"; else echo "   draw_bench is not built"; fi
+    echo "== drawing: the instructions through the dispatch table"
+    if has draw_ops_bench; then "$build/draw_ops_bench"; else echo "   draw_ops_bench is not built"; fi
+fi
+exit $status
