@@ -234,20 +234,15 @@ const Fast* currentKinds() {
     return fastTable.kind;
 }
 
-// The machine as the loop keeps it. cell is ix * kGridSize + iy; the grid in use is at most
-// kGridSize square and the pointer inside it, so a step wraps with one compare.
-struct Stretch {
+// What every pass changes, kept in registers while the passes run. cell is
+// ix * kGridSize + iy; the grid in use is at most kGridSize square and the pointer inside it,
+// so a step wraps with one compare.
+struct Hot {
     uint32_t cell;
-    uint32_t id;
     uint32_t sp;
     double dc;
-    uint32_t c;         // the last character fetched
-    uint32_t left;      // passes still to run
-    uint32_t ticks0;    // ticks before the first pass
-    uint32_t passes;    // passes asked for
-    uint32_t columnEnd; // iw * kGridSize
-    uint32_t lastRow;   // ih - 1
-    bool held;          // these fields, not the machine, hold the state
+    uint32_t c;    // the last character fetched
+    uint32_t left; // passes still to run
 
     double& at(uint32_t n) { return machine.stack[(sp - n) & kRingMask]; }
     void push(double v) {
@@ -266,6 +261,18 @@ struct Stretch {
     }
 };
 
+// The machine as the loop keeps it: the hot part, and what changes only at a turn or when a
+// pass runs through the machine.
+struct Stretch {
+    Hot hot;
+    uint32_t id;
+    uint32_t ticks0;    // ticks before the first pass
+    uint32_t passes;    // passes asked for
+    uint32_t columnEnd; // iw * kGridSize
+    uint32_t lastRow;   // ih - 1
+    bool held;          // these fields, not the machine, hold the state
+};
+
 [[gnu::always_inline]] inline bool inLoopState() {
     return machine.im == 0 && machine.debugMode < 2 && machine.id < 4 && machine.sp <= kRingMask &&
            machine.rp <= kRingMask && machine.iw - 1 < kGridSize && machine.ih - 1 < kGridSize &&
@@ -274,25 +281,25 @@ struct Stretch {
 
 // The points where the host, the handlers and the debug display look at the machine.
 [[gnu::always_inline]] inline void store(const Stretch& s) {
-    machine.ix = s.cell / kGridSize;
-    machine.iy = s.cell % kGridSize;
+    machine.ix = s.hot.cell / kGridSize;
+    machine.iy = s.hot.cell % kGridSize;
     machine.id = s.id;
-    machine.sp = s.sp;
-    machine.dc = s.dc;
-    machine.instr = static_cast<int32_t>(s.c);
-    machine.ticks = s.ticks0 + (s.passes - s.left);
+    machine.sp = s.hot.sp;
+    machine.dc = s.hot.dc;
+    machine.instr = static_cast<int32_t>(s.hot.c);
+    machine.ticks = s.ticks0 + (s.passes - s.hot.left);
 }
 
 // Reads the machine back; held tells whether the next pass can run in the loop.
 [[gnu::always_inline]] inline void load(Stretch& s) {
-    s.ticks0 = machine.ticks - (s.passes - s.left);
-    s.c = static_cast<uint32_t>(machine.instr);
-    s.dc = machine.dc;
+    s.ticks0 = machine.ticks - (s.passes - s.hot.left);
+    s.hot.c = static_cast<uint32_t>(machine.instr);
+    s.hot.dc = machine.dc;
     s.held = inLoopState();
     if (!s.held) return;
-    s.cell = gridIndex(machine.ix, machine.iy);
+    s.hot.cell = gridIndex(machine.ix, machine.iy);
     s.id = machine.id;
-    s.sp = machine.sp;
+    s.hot.sp = machine.sp;
     s.columnEnd = machine.iw * kGridSize;
     s.lastRow = machine.ih - 1;
 }
@@ -324,32 +331,32 @@ struct Stretch {
 enum class Next : uint8_t { turned, passed, outOfLoop, stop };
 
 // One cell on in direction D; the pointer is inside the grid, so one compare finds an edge.
-template <uint32_t D> [[gnu::always_inline]] inline void move(Stretch& s) {
+template <uint32_t D> [[gnu::always_inline]] inline void move(Hot& h, const Stretch& s) {
     if constexpr (D == 0) {
-        if (__builtin_expect(s.cell % kGridSize == 0, 0))
-            s.cell += s.lastRow;
+        if (__builtin_expect(h.cell % kGridSize == 0, 0))
+            h.cell += s.lastRow;
         else
-            s.cell -= 1;
+            h.cell -= 1;
     } else if constexpr (D == 1) {
-        s.cell += kGridSize;
-        if (__builtin_expect(s.cell >= s.columnEnd, 0)) s.cell -= s.columnEnd;
+        h.cell += kGridSize;
+        if (__builtin_expect(h.cell >= s.columnEnd, 0)) h.cell -= s.columnEnd;
     } else if constexpr (D == 2) {
-        if (__builtin_expect(s.cell % kGridSize == s.lastRow, 0))
-            s.cell -= s.lastRow;
+        if (__builtin_expect(h.cell % kGridSize == s.lastRow, 0))
+            h.cell -= s.lastRow;
         else
-            s.cell += 1;
+            h.cell += 1;
     } else {
-        if (__builtin_expect(s.cell < kGridSize, 0))
-            s.cell += s.columnEnd - kGridSize;
+        if (__builtin_expect(h.cell < kGridSize, 0))
+            h.cell += s.columnEnd - kGridSize;
         else
-            s.cell -= kGridSize;
+            h.cell -= kGridSize;
     }
 }
 
 // (x, y) from the stack, x on top, reduced into the grid in use, as the grid instructions do.
-[[gnu::always_inline]] inline uint32_t poppedCell(Stretch& s) {
-    uint32_t x = toUint32(s.pop());
-    uint32_t y = toUint32(s.pop());
+[[gnu::always_inline]] inline uint32_t poppedCell(Hot& h, const Stretch& s) {
+    uint32_t x = toUint32(h.pop());
+    uint32_t y = toUint32(h.pop());
     const uint32_t iw = s.columnEnd / kGridSize, ih = s.lastRow + 1;
     if (x >= iw) x %= iw;
     if (y >= ih) y %= ih;
@@ -395,7 +402,7 @@ template <uint32_t D> Next runFacing(Stretch& state, Next how) {
                   "a body for every kind");
     constexpr uint32_t kSlash = D ^ 1u, kBackslash = 3u - D;
     const Fast* const kind = fastTable.kind;
-    Stretch s = state;
+    Hot s = state.hot;
     Next next = Next::stop;
 
 #define KV_FETCH()                                                                                 \
@@ -405,7 +412,7 @@ template <uint32_t D> Next runFacing(Stretch& state, Next how) {
     } while (0)
 #define KV_PASS_DONE()                                                                             \
     do {                                                                                           \
-        move<D>(s);                                                                                \
+        move<D>(s, state);                                                                         \
         if (--s.left == 0) goto done;                                                              \
         KV_FETCH();                                                                                \
     } while (0)
@@ -414,13 +421,15 @@ template <uint32_t D> Next runFacing(Stretch& state, Next how) {
     KV_FETCH();
 
 handler:
-    store(s);
+    state.hot = s;
+    store(state);
     stepThroughTable(s.c);
-    s.left--;
-    load(s);
-    next = s.left == 0 || loopMustLook() ? Next::stop : s.held ? Next::passed : Next::outOfLoop;
+    state.hot.left--;
+    load(state);
+    s = state.hot;
+    next = s.left == 0 || loopMustLook() ? Next::stop : state.held ? Next::passed : Next::outOfLoop;
     if (next == Next::stop) goto done;
-    if (!s.held || s.id != D) goto done;
+    if (!state.held || state.id != D) goto done;
     KV_FETCH();
 keepLiteral:
     KV_PASS_DONE();
@@ -447,24 +456,24 @@ point:
 face : {
     const uint32_t to = static_cast<uint32_t>(kind[s.c]) - static_cast<uint32_t>(Fast::faceUp);
     if (to == D) KV_PASS_DONE();
-    s.id = to;
+    state.id = to;
     next = Next::turned;
     goto done;
 }
 mirrorSlash:
-    s.id = kSlash;
+    state.id = kSlash;
     next = Next::turned;
     goto done;
 mirrorBackslash:
-    s.id = kBackslash;
+    state.id = kBackslash;
     next = Next::turned;
     goto done;
 skip:
-    move<D>(s);
+    move<D>(s, state);
     KV_PASS_DONE();
 skipIfZero:
     s.dc = 1.0;
-    if (s.pop() == 0.0) move<D>(s);
+    if (s.pop() == 0.0) move<D>(s, state);
     KV_PASS_DONE();
 drop:
     s.dc = 1.0;
@@ -528,7 +537,7 @@ previousRegister:
 registerMoved:
     // Off the end of the bank: the next pass brings rp back into range first.
     if (__builtin_expect(machine.rp > kRingMask, 0)) {
-        move<D>(s);
+        move<D>(s, state);
         next = Next::outOfLoop;
         if (--s.left == 0) next = Next::stop;
         goto done;
@@ -536,13 +545,13 @@ registerMoved:
     KV_PASS_DONE();
 getCell : {
     s.dc = 1.0;
-    const uint32_t cell = poppedCell(s);
+    const uint32_t cell = poppedCell(s, state);
     s.push(machine.grid[cell]);
     KV_PASS_DONE();
 }
 putCell : {
     s.dc = 1.0;
-    const uint32_t cell = poppedCell(s);
+    const uint32_t cell = poppedCell(s, state);
     machine.grid[cell] = static_cast<uint8_t>(toByte(s.pop()));
     KV_PASS_DONE();
 }
@@ -551,7 +560,7 @@ putCell : {
 #undef KV_FETCH
 done:
     if (s.left == 0) next = Next::stop;
-    state = s;
+    state.hot = s;
     return next;
 }
 
@@ -562,15 +571,15 @@ uint32_t runPasses(uint32_t passes) {
     currentKinds();
     Stretch s{};
     s.passes = passes;
-    s.left = passes;
+    s.hot.left = passes;
     load(s);
     Next next = Next::passed;
     for (;;) {
         if (!s.held) {
             stepOnMachine();
-            s.left--;
+            s.hot.left--;
             load(s);
-            if (s.left == 0 || loopMustLook()) break;
+            if (s.hot.left == 0 || loopMustLook()) break;
             next = Next::passed;
             continue;
         }
@@ -588,5 +597,5 @@ uint32_t runPasses(uint32_t passes) {
         }
     }
     if (s.held) store(s);
-    return passes - s.left;
+    return passes - s.hot.left;
 }
