@@ -58,9 +58,27 @@ bool takeEvent(EmptyQueue who) {
 
 namespace {
 
+// The host poll between instructions: SDL's queue every time, the window system's at most once
+// a millisecond, since reading the connection costs system calls.
+bool takeHostEvent(EmptyQueue who) {
+    static uint32_t lastPump = 0;
+    const uint32_t now = SDL_GetTicks();
+    if (now != lastPump) {
+        lastPump = now;
+        SDL_PumpEvents();
+    }
+    if (SDL_PeepEvents(&eventState.lastEvent, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
+        followEvent(eventState.lastEvent);
+        return true;
+    }
+    const EmptyQueueHook hook = eventState.emptyQueueHook;
+    return hook != nullptr && hook(who) && takeEvent();
+}
+
 bool pollEventFor(bool delayFirst, EmptyQueue who) {
     if (delayFirst) SDL_Delay(kPollDelay);
-    eventState.lastPollTookEvent = takeEvent(who);
+    eventState.lastPollTookEvent =
+        who == EmptyQueue::hostPoll && !delayFirst ? takeHostEvent(who) : takeEvent(who);
     if (!eventState.lastPollTookEvent) return false;
     refreshKeyState();
     return eventState.lastEvent.type == SDL_QUIT;

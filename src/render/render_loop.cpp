@@ -87,7 +87,11 @@ template <bool kTrace> StopReason loop(bool limited, uint64_t limit) {
         markProgress(executed);
         while (machine.ticks != end) {
             if (machine.quitRequested != 0 || machine.workCharged > kWorkBudget) break;
-            pass<kTrace>();
+            if constexpr (kTrace) {
+                pass<true>();
+            } else if (runPasses(end - machine.ticks) > 0 && machine.debugMode >= 2) {
+                showDebugStep();
+            }
         }
         executed += machine.ticks - start;
 

@@ -3,11 +3,12 @@
 // instructions have charged more work than kWorkBudget (interp/machine.h): 4097 instructions
 // that each fill the largest window would otherwise keep the close waiting for a minute.
 //
-// The loop body is the interpreter's inner loop: the quit check, the poll test, the step
-// (inlined from interp/cycle.h) and the debug-mode test. The counter lives in a local and is
-// stored back at the poll and on leaving, the only points where anything else can look at it;
-// the work meter costs the poll test one compare. Everything a poll or a debug mode does sits
-// out of line, so the loop itself allocates nothing and makes no system call.
+// The stretches between polls run in runPasses (interp/cycle.h), which keeps the pointer and
+// the stack index in locals and honours every instruction, self-modification and debug-mode
+// change at once; the pass that polls runs through runStep. The counter lives in a local and
+// is stored back at the poll and on leaving, the only points where anything else can look at
+// it. Everything a poll or a debug mode does sits out of line, so the loop itself allocates
+// nothing and makes no system call.
 #include "shell/run_loop.h"
 
 #include "graphics/canvas.h"
@@ -76,13 +77,19 @@ int runLoop() {
     hostCheckInsideInstruction = checkHostInside;
     for (;;) {
         if (machine.quitRequested != 0) break;
-        if (++counter > kPollThreshold || machine.workCharged > kWorkBudget) {
+        if (counter >= kPollThreshold || machine.workCharged > kWorkBudget) {
+            // The pass that polls.
             counter = 0;
             pollCounter = 0;
             pollHost();
+            runStep();
+            if (__builtin_expect(machine.debugMode >= 2, 0)) showDebugStep();
+            continue;
         }
-        runStep();
-        if (__builtin_expect(machine.debugMode >= 2, 0)) showDebugStep();
+        // The passes up to the next poll, run with the hot state in locals.
+        const uint32_t ran = runPasses(static_cast<uint32_t>(kPollThreshold - counter));
+        counter += static_cast<int32_t>(ran);
+        if (ran > 0 && machine.debugMode >= 2) showDebugStep();
     }
     pollCounter = counter;
     hostCheckInsideInstruction = nullptr;
