@@ -138,6 +138,8 @@ const RunCase kBigRuns[] = {
     {"column cut at the end of the buffer", 2000, 1601, true, 1199, 0, 1601},
     {"column wholly past the buffer", 2000, 1601, true, 1500, 0, 40},
     {"row cut at the end of the buffer", 2000, 1601, false, 1190, 7, 20},
+    // 1190 * 1601 + 401 lies exactly nine columns before the end.
+    {"row whose next pixel is the end of the buffer", 2000, 1601, false, 1190, 401, 20},
     {"full row", 1600, 1200, false, 0, 1199, 1600},
     {"full column", 1600, 1200, true, 1599, 0, 1200},
 };
