@@ -13,6 +13,7 @@
 #include "interp/machine.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "run_fixture.h"
 #include "shell/loader.h"
 #include "shell/run_loop.h"
 #include "suite_setup.h"
@@ -32,22 +33,8 @@ constexpr uint32_t R = kRingSize;
 constexpr double kMaxInt = 2147483647.0;
 constexpr double kMinInt = -2147483648.0;
 
-class CostlyInstructionTest : public ::testing::Test {
+class CostlyInstructionTest : public RunFixture {
   protected:
-    static void SetUpTestSuite() {
-        openSuiteWindow();
-        installCoreInstructions();
-        installGraphicsInstructions();
-    }
-
-    void SetUp() override {
-        resetInterpreter();
-        resetInput();
-        machine.quitRequested = 0;
-        machine.workCharged = 0;
-        pollCounter = 0;
-    }
-
     // One row of cells, the pointer on its first cell moving right.
     static void placeRow(const std::string& cells) {
         for (uint32_t x = 0; x < cells.size(); x++)

@@ -13,6 +13,7 @@
 #include "media/events.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "run_fixture.h"
 #include "shell/loader.h"
 #include "shell/run_loop.h"
 #include "suite_setup.h"
@@ -30,22 +31,8 @@ namespace {
 constexpr uint32_t kPollInterval = 4097;
 constexpr unsigned kHangGuardSeconds = 60;
 
-class InterruptTest : public ::testing::Test {
+class InterruptTest : public RunFixture {
   protected:
-    static void SetUpTestSuite() {
-        openSuiteWindow();
-        installCoreInstructions();
-        installGraphicsInstructions();
-    }
-
-    void SetUp() override {
-        resetInterpreter();
-        resetInput();
-        machine.quitRequested = 0;
-        pollCounter = 0;
-        machine.workCharged = 0;
-    }
-
     void TearDown() override { resetInput(); }
 
     // Rows of equal length; the pointer starts at the top left moving right.
