@@ -7,5 +7,5 @@ add_executable(draw_bench ${CMAKE_CURRENT_SOURCE_DIR}/draw_bench.cpp)
 target_link_libraries(draw_bench PRIVATE korvane_graphics)
 
 add_executable(draw_ops_bench ${CMAKE_CURRENT_SOURCE_DIR}/draw_bench.cpp)
-target_link_libraries(draw_ops_bench PRIVATE korvane_graphics_ops)
+target_link_libraries(draw_ops_bench PRIVATE korvane_graphics)
 target_compile_definitions(draw_ops_bench PRIVATE KORVANE_BENCH_INSTRUCTIONS)

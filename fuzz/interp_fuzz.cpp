@@ -32,6 +32,7 @@
 #include "media/test_input.h"
 #include "shell/loader.h"
 #include "shell/overlay.h"
+#include "shell/shell_host.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -166,6 +167,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     openHeadlessWindow();
     installCoreInstructions();
     installGraphicsInstructions();
+    installShellHost();
     return 0;
 }
 

@@ -8,10 +8,10 @@
 
 #include "graphics/coordinates.h"
 #include "graphics/graphics_units.h"
+#include "graphics/host.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
-#include "shell/text_entry.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ EnteredValue ask(ValueKind kind, PromptKind prompt) {
     const char* text = selector >= 1 && selector <= 6 ? kPrompts[selector - 1][prompt] : "";
     const double* reg = machine.registers;
     const RgbColor pen(toByte(reg[2]), toByte(reg[3]), toByte(reg[4]));
-    return enterValue(kind, text, false, columnOf(reg[0]), rowOf(reg[1]), pen, false,
-                      colours::black);
+    return graphicsHost.enterValue(kind, text, false, columnOf(reg[0]), rowOf(reg[1]), pen, false,
+                                   colours::black);
 }
 
 void pushMousePosition() {

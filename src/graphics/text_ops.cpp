@@ -6,8 +6,8 @@
 // charges the work meter for its 8 x 8 cell.
 #include "graphics/canvas_text.h"
 #include "graphics/graphics_units.h"
+#include "graphics/host.h"
 #include "interp/machine.h"
-#include "shell/run_loop.h"
 
 namespace {
 
@@ -31,8 +31,9 @@ void drawStackString() {
         if (!(v > 0.0 && v < 256.0)) break;
         pop();
         drawCursorCharacter(v);
-        if ((n + 1) % kCharactersPerHostCheck == 0 && hostCheckInsideInstruction != nullptr) {
-            hostCheckInsideInstruction();
+        if ((n + 1) % kCharactersPerHostCheck == 0 &&
+            graphicsHost.checkInsideInstruction != nullptr) {
+            graphicsHost.checkInsideInstruction();
             if (machine.quitRequested != 0) break;
         }
     }

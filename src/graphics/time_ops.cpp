@@ -4,10 +4,10 @@
 // The waits here poll the event queue with a 5 ms sleep per pass, as every wait does, so the
 // window's close button works while they run.
 #include "graphics/graphics_units.h"
+#include "graphics/host.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "media/events.h"
-#include "shell/menu.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void setFrameDelay() {
 void endInPlace() {
     const int32_t event = interruptCheck(true);
     if (event == 2) {
-        showEscapeMenu();
+        graphicsHost.showEscapeMenu();
     } else if (event == 1) {
         machine.quitRequested = 1;
     }

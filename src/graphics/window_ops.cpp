@@ -9,9 +9,9 @@
 #include "graphics/canvas.h"
 #include "graphics/coordinates.h"
 #include "graphics/graphics_units.h"
+#include "graphics/host.h"
 #include "interp/machine.h"
 #include "media/screen.h"
-#include "shell/overlay.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void resizeWindow() {
 void redraw() {
     chargeWork(uint64_t{canvasWidth()} * canvasHeight() + kWindowSystemWork);
     presentCanvas(Canvas);
-    if (machine.debugMode != 0) drawDebugOverlay();
+    if (machine.debugMode != 0) graphicsHost.drawDebugOverlay();
     updateDisplay();
 }
 

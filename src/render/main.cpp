@@ -15,6 +15,7 @@
 #include "render/render_loop.h"
 #include "render/render_state.h"
 #include "shell/run_loop.h"
+#include "shell/shell_host.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
 
     installCoreInstructions();
     installGraphicsInstructions();
+    installShellHost();
     installRenderInstructions();
     startKeyFeed();
     render.loading = true;

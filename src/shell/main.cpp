@@ -9,10 +9,12 @@
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
 #include "shell/run_loop.h"
+#include "shell/shell_host.h"
 
 int main(int argc, char* argv[]) {
     installCoreInstructions();
     installGraphicsInstructions();
+    installShellHost();
     startInterpreter(argc > 1 ? argv[1] : nullptr);
     return runLoop();
 }

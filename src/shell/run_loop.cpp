@@ -13,6 +13,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/coordinates.h"
+#include "graphics/host.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "media/events.h"
@@ -23,7 +24,6 @@
 #include "shell/window.h"
 
 int32_t pollCounter = 0;
-void (*hostCheckInsideInstruction)() = nullptr;
 
 namespace {
 
@@ -74,7 +74,7 @@ void startInterpreter(const char* path) {
 
 int runLoop() {
     int32_t counter = pollCounter;
-    hostCheckInsideInstruction = checkHostInside;
+    graphicsHost.checkInsideInstruction = checkHostInside;
     for (;;) {
         if (machine.quitRequested != 0) break;
         if (counter >= kPollThreshold || machine.workCharged > kWorkBudget) {
@@ -92,6 +92,6 @@ int runLoop() {
         if (ran > 0 && machine.debugMode >= 2) showDebugStep();
     }
     pollCounter = counter;
-    hostCheckInsideInstruction = nullptr;
+    graphicsHost.checkInsideInstruction = nullptr;
     return 0;
 }

@@ -1,19 +1,11 @@
 // One-line text entry in the window, and reading typed text as a value of a wanted kind.
 #pragma once
 
+#include "graphics/host.h"
 #include "media/screen.h"
 
 #include <cstdint>
 #include <string>
-
-enum class ValueKind { word, real, character, signedInteger, unsignedInteger };
-
-// word holds the text for ValueKind::word; number holds the value for every other kind (a
-// character's code, an integer as a double). Text that is not accepted gives 0 (empty word).
-struct EnteredValue {
-    std::string word;
-    double number = 0.0;
-};
 
 // Shows the prompt at (x, y) and the typed text behind it until Enter; returns the typed
 // text. With restore the window is put back as it was before the entry. Escape held or a

@@ -9,6 +9,7 @@
 #include "interp/machine.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "shell/shell_host.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ class OpsTest : public ::testing::Test {
     static void SetUpTestSuite() {
         installCoreInstructions();
         installGraphicsInstructions();
+        installShellHost();
     }
     void SetUp() override {
         setupScreen(256, 256, "Korvane - Hit esc for menu");

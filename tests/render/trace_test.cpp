@@ -4,6 +4,7 @@
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "render/trace.h"
+#include "shell/shell_host.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ class Trace : public ::testing::Test {
     static void SetUpTestSuite() {
         installCoreInstructions();
         installGraphicsInstructions();
+        installShellHost();
     }
     void SetUp() override { resetMachine(); }
 };

@@ -9,6 +9,7 @@
 #include "media/test_input.h"
 #include "shell/loader.h"
 #include "shell/run_loop.h"
+#include "shell/shell_host.h"
 #include "suite_setup.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ class RunFixture : public ::testing::Test {
         openSuiteWindow();
         installCoreInstructions();
         installGraphicsInstructions();
+        installShellHost();
     }
 
     void SetUp() override {

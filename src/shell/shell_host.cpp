@@ -1,0 +1,14 @@
+// The graphics instructions reach the shell only through the host record, which this fills in;
+// the run loop sets the look inside an instruction itself while it runs.
+#include "shell/shell_host.h"
+
+#include "graphics/host.h"
+#include "shell/menu.h"
+#include "shell/overlay.h"
+#include "shell/text_entry.h"
+
+void installShellHost() {
+    graphicsHost.enterValue = enterValue;
+    graphicsHost.showEscapeMenu = showEscapeMenu;
+    graphicsHost.drawDebugOverlay = drawDebugOverlay;
+}
