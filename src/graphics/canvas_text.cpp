@@ -37,15 +37,10 @@ void finishText(NumberText& t, int written) {
 
 // Past the right or bottom edge the cursor keeps only its offset within the 8-pixel cell.
 // The remainder is taken on the truncated value with exact floating-point arithmetic, so a
-// register far outside the 32-bit range wraps too.
+// register far outside the 32-bit range wraps too; plus infinity, the only value past an edge
+// that has no remainder, becomes NaN, as fmod defines it.
 double offsetInCell(double v) {
     return std::fmod(std::trunc(v), 8.0);
-}
-
-// A cursor register that is infinite or not a number has no cell to keep: it starts over at
-// 0. Minus infinity and NaN never pass the edge tests, so this runs whether or not they did.
-double finiteOrZero(double v) {
-    return std::isfinite(v) ? v : 0.0;
 }
 
 uint32_t drawText(const NumberText& t) {
@@ -96,8 +91,6 @@ void advanceCursor() {
     }
     // Checked after every character, whether or not the column wrapped.
     if (reg[1] > h - 8.0) reg[1] = offsetInCell(reg[1]);
-    reg[0] = finiteOrZero(reg[0]);
-    reg[1] = finiteOrZero(reg[1]);
 }
 
 void drawCursorCharacter(double v) {

@@ -17,7 +17,8 @@ void drawGlyph(uint32_t code, int32_t x, int32_t y);
 uint32_t drawString(const char* text, size_t length, int32_t x, int32_t y);
 
 // Moves the text cursor in registers 0 and 1 on by one character, wrapping as drawString
-// does but on the register values themselves. A register that is infinite or NaN ends at 0.
+// does but on the register values themselves. NaN and minus infinity never pass an edge and
+// keep their value; plus infinity passes it and becomes NaN.
 void advanceCursor();
 
 // The character (the low byte of toInt16 of v) at the text cursor, then the cursor advance.

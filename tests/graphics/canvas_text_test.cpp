@@ -156,40 +156,57 @@ TEST_F(CanvasTextTest, CursorAdvancesOnTheRegistersThemselves) {
         {256, 256, 1e300, 0, 0, 8},
         {256, 256, 4294967301.0, 0, 5, 8},
         {256, 256, 0, 9007199254740993.0, 8, 0},
-        // An infinite register starts over at 0; only one past the edge moves to the next line.
-        {256, 256, kInf, 0, 0, 8},
-        {256, 256, 0, kInf, 8, 0},
-        {256, 256, kInf, kInf, 0, 0},
-        {256, 256, -kInf, 0, 0, 0},
-        {256, 256, 0, -kInf, 8, 0},
-        {256, 256, -kInf, -kInf, 0, 0},
-        {256, 256, kInf, -kInf, 0, 0},
-        {256, 256, -kInf, 250, 0, 2},
-        // So does a NaN register, which never passes the edge tests.
-        {256, 256, kNaN, 0, 0, 0},
-        {256, 256, 0, kNaN, 8, 0},
-        {256, 256, kNaN, kNaN, 0, 0},
-        {256, 256, kNaN, 250, 0, 2},
-        {256, 256, 250, kNaN, 2, 0},
+        // NaN and minus infinity fail both edge tests and keep their value; plus infinity
+        // passes its test, moves to the next line and its remainder is NaN.
+        {256, 256, kInf, 0, kNaN, 8},
+        {256, 256, 0, kInf, 8, kNaN},
+        {256, 256, kInf, kInf, kNaN, kNaN},
+        {256, 256, kInf, 248, kNaN, 0},
+        {256, 256, -kInf, 0, -kInf, 0},
+        {256, 256, 0, -kInf, 8, -kInf},
+        {256, 256, -kInf, -kInf, -kInf, -kInf},
+        {256, 256, kInf, -kInf, kNaN, -kInf},
+        {256, 256, -kInf, 250, -kInf, 2},
+        {256, 256, kNaN, 0, kNaN, 0},
+        {256, 256, 0, kNaN, 8, kNaN},
+        {256, 256, kNaN, kNaN, kNaN, kNaN},
+        {256, 256, kNaN, 250, kNaN, 2},
+        {256, 256, 250, kNaN, 2, kNaN},
     };
+    // The same double, NaN matching NaN.
+    auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
     for (const Case& c : cases) {
         setSize(c.w, c.h);
         setCursor(c.x, c.y);
         advanceCursor();
-        EXPECT_EQ(machine.registers[0], c.wantX) << c.x << "," << c.y;
-        EXPECT_EQ(machine.registers[1], c.wantY) << c.x << "," << c.y;
+        EXPECT_PRED2(same, machine.registers[0], c.wantX) << c.x << "," << c.y;
+        EXPECT_PRED2(same, machine.registers[1], c.wantY) << c.x << "," << c.y;
     }
 }
 
-TEST_F(CanvasTextTest, NotANumberCursorDrawsAtTheOriginAndStartsOverAtZero) {
-    // toUint32 puts a NaN register at 0 for the drawing; the advance then makes it 0 itself,
-    // so the next character draws at the origin too.
-    setCursor(kNaN, kNaN);
-    const std::vector<uint32_t> want = drawnAt("Z", {{0, 0}});
-    drawCursorCharacter('Z');
-    EXPECT_TRUE(snapshot() == want);
-    EXPECT_EQ(machine.registers[0], 0.0);
-    EXPECT_EQ(machine.registers[1], 0.0);
+// A cursor register that is NaN or infinite is drawn where toUint32 puts it, 0, and keeps
+// drawing there as long as it fails the edge test: three characters land on one cell.
+TEST_F(CanvasTextTest, NotANumberOrInfiniteCursorKeepsItsValueAcrossCharacters) {
+    struct Case {
+        double x, y;
+        std::vector<Position> where;
+    };
+    const Case cases[] = {
+        {kNaN, 16, {{0, 16}, {0, 16}, {0, 16}}},
+        {-kInf, 16, {{0, 16}, {0, 16}, {0, 16}}},
+        {40, kNaN, {{40, 0}, {48, 0}, {56, 0}}},
+        {40, -kInf, {{40, 0}, {48, 0}, {56, 0}}},
+        // Plus infinity passes the right edge once: the next line, then NaN's cell for good.
+        {kInf, 16, {{0, 16}, {0, 24}, {0, 24}}},
+        {kNaN, kNaN, {{0, 0}, {0, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> want = drawnAt("ZAV", c.where);
+        setCursor(c.x, c.y);
+        for (char ch : std::string("ZAV")) drawCursorCharacter(ch);
+        EXPECT_TRUE(snapshot() == want) << c.x << "," << c.y;
+        std::fill(Canvas, Canvas + kCanvasWords, 0u);
+    }
 }
 
 TEST_F(CanvasTextTest, CursorCharacterUsesTheLowByteAndTheReducedPosition) {
