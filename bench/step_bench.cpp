@@ -29,9 +29,9 @@ struct Expected {
 };
 
 constexpr Expected kExpected[] = {
-    {"countdown.txt", 0.0, 400000021u, 4, 0},
-    {"shuffle.txt", -21523360.0, 559607401u, 12, 15},
-    {"gridrw.txt", 130.0, 473513953u, 10, 15},
+    {"countdown.txt", 0.0, 400000007u, 8, 5},
+    {"shuffle.txt", 799999980000000.0, 480000009u, 10, 12},
+    {"gridrw.txt", 0.0, 480000007u, 8, 12},
 };
 
 const Expected* expectedFor(const char* path) {

@@ -2,11 +2,12 @@
 """The countdown loop in a real window: build/korvane on a private Xvfb server beside
 build/korvane-render without one.
 
-    window_loop.py --korvane BUILD/korvane --render BUILD/korvane-render --countdown FILE [--runs N]
+    window_loop.py --korvane BUILD/korvane --render BUILD/korvane-render --countdown FILE
+                   --end X,Y [--runs N]
 
 The program is the countdown loop whose end, instead of the E alone, paints the canvas white and
-shows it: the cells "6]y)uh)BRE" where the E stood (register 6 = W-1, register 7 = H-1, a box in
-the pen colour, which starts white, the redraw, the end). korvane-render stops at that E and
+shows it: the E turns right into the cells "6]y)uh)BRE" (register 6 = W-1, register 7 = H-1, a
+box in the pen colour, which starts white, the redraw, the end). korvane-render stops at that E and
 says how many instructions ran before it; build/korvane draws, shows and stays on it. A run in
 the window is timed from its launch until the window shows the white picture, read back with
 xwd every few milliseconds; a run without one from its launch until it ends. Runs alternate,
@@ -31,15 +32,22 @@ PROBE = (128, 128)
 DEADLINE = 120
 
 
-def variant(countdown, workdir):
-    """Writes the countdown program with its end replaced by the drawing cells."""
+def variant(countdown, end, workdir):
+    """Writes the countdown program with its E at `end` turned right and the drawing cells after
+    it. The program's lines are as long as its first, so cell (x, y) is line y's byte x."""
     with open(countdown, "rb") as f:
         rows = f.read().split(b"\n")
-    first = bytearray(rows[0])
-    if first[4:5] != b"E" or first[5:5 + len(END_CELLS) - 1].strip():
-        sys.exit(f"window_loop: {countdown} does not end at (4, 0) before blank cells")
-    first[4:4 + len(END_CELLS)] = END_CELLS
-    rows[0] = bytes(first)
+    x, y = end
+    if y >= len(rows) or rows[y][x:x + 1] != b"E":
+        sys.exit(f"window_loop: {countdown} has no E at ({x}, {y})")
+    row = bytearray(rows[y])
+    cells = [(x + 1 + i) % len(row) for i in range(len(END_CELLS))]
+    if len(row) <= len(END_CELLS) or any(row[c] != ord(" ") for c in cells):
+        sys.exit(f"window_loop: {countdown} has no {len(END_CELLS)} blank cells after its E")
+    row[x] = ord(">")
+    for c, cell in zip(cells, END_CELLS):
+        row[c] = cell
+    rows[y] = bytes(row)
     path = os.path.join(workdir, "countdown_drawn.txt")
     with open(path, "wb") as f:
         f.write(b"\n".join(rows))
@@ -135,6 +143,7 @@ def main():
     parser.add_argument("--korvane", required=True)
     parser.add_argument("--render", required=True)
     parser.add_argument("--countdown", required=True)
+    parser.add_argument("--end", required=True, help="the E cell of the countdown, as X,Y")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "xwd"):
@@ -142,7 +151,8 @@ def main():
             print(f"   {tool} is not installed; the window figure is skipped")
             return 0
     with tempfile.TemporaryDirectory() as workdir:
-        program = variant(args.countdown, workdir)
+        end = tuple(int(v) for v in args.end.split(","))
+        program = variant(args.countdown, end, workdir)
         server, env = start_server()
         try:
             headless_run(args.render, program)

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The benchmark command: scripts/bench.sh [loops] [window] [drawing]   (all three when none is named)
+# The benchmark command:
+#   scripts/bench.sh [--reference DIR] [loops] [window] [drawing]   (all three when none is named)
 #
 # Builds an optimised tree of its own (build-bench, or $KORVANE_BENCH_BUILD, with the default
-# options, link-time optimisation included) and the yardstick of ../shared/bench, then:
-#   loops    runs countdown, shuffle and gridrw through build-bench/korvane-render, through the
-#            yardstick and through step_bench's runPasses loop (the core's passes between polls
-#            in a loop shaped like the interpreter's) in turn, a warm-up and then
-#            $KORVANE_BENCH_RUNS runs each (5); checks the top of the stack and the instruction
-#            count of every run against the table in ../shared/bench/README.md; prints the
-#            median instructions per second of each and the ratios to the yardstick; and counts
-#            the system calls of a whole countdown run (strace), none of them in the loop;
+# options, link-time optimisation included), then:
+#   loops    runs the loop programs countdown, shuffle and gridrw of bench/programs through
+#            build-bench/korvane-render, through the plain reference loop
+#            (bench/reference_loop.cpp) and through step_bench's runPasses loop (the core's
+#            passes between polls in a loop shaped like the interpreter's) in turn, a warm-up
+#            and then $KORVANE_BENCH_RUNS runs each (5); checks the top of the stack and the
+#            instruction count of every run against the table in bench/programs/README.md;
+#            prints the median instructions per second of each and the ratios to the reference;
+#            and counts the system calls of a whole countdown run (strace), none of them in the
+#            loop. With --reference DIR the programs, their table (DIR/README.md, in the same
+#            columns) and the reference (the one C++ file in DIR, built with g++ -O2) come from
+#            DIR instead;
 #   window   the countdown loop drawn at its end, build-bench/korvane in a real window on a
 #            private Xvfb server against korvane-render without one, launch to picture
 #            (bench/window_loop.py);
@@ -21,28 +26,40 @@
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
 # window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
 set -euo pipefail
+usage() { echo "usage: scripts/bench.sh [--reference DIR] [loops] [window] [drawing]" >&2; exit 2; }
+outside=
+sections=()
+while [ $# -gt 0 ]; do
+    case $1 in
+    --reference)
+        [ $# -ge 2 ] || usage
+        outside=$(cd "$2" && pwd) || usage
+        shift 2
+        ;;
+    --reference=*)
+        outside=$(cd "${1#--reference=}" && pwd) || usage
+        shift
+        ;;
+    loops | window | drawing) sections+=("$1"); shift ;;
+    *) usage ;;
+    esac
+done
+[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing)
+
 cd "$(dirname "$0")/.."
 root=$PWD
-shared=$root/../shared/bench
+programs=${outside:-$root/bench/programs}
 build=${KORVANE_BENCH_BUILD:-$root/build-bench}
 runs=${KORVANE_BENCH_RUNS:-5}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing)
-for s in "${sections[@]}"; do
-    case $s in
-    loops | window | drawing) ;;
-    *) echo "usage: scripts/bench.sh [loops] [window] [drawing]" >&2; exit 2 ;;
-    esac
-done
 wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
 
 echo "== building $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 built=()
-for target in korvane korvane-render step_bench draw_bench draw_ops_bench; do
-    if cmake --build "$build" -j "$(nproc)" --target "$target" >"$build/bench-$target.log" 2>&1; then
+for target in korvane korvane-render step_bench reference_loop draw_bench draw_ops_bench; do
+    if cmake --build "$build" -j "${KORVANE_BENCH_JOBS:-$(nproc)}" --target "$target" >"$build/bench-$target.log" 2>&1; then
         built+=("$target")
     else
         echo "   $target does not build (see $build/bench-$target.log); its figures are skipped"
@@ -53,25 +70,30 @@ has() { [[ " ${built[*]} " == *" $1 "* ]]; }
 # Seconds since the epoch with microseconds, from bash itself, so timing forks nothing.
 now() { echo "${EPOCHREALTIME/,/.}"; }
 
-# The README's row for a program: "top instructions", the count without its commas.
+# The README's row for a program: "top instructions x,y", the count without its commas and
+# the E cell without its brackets.
 expected() {
     awk -F'|' -v name="$1" '
         { gsub(/ /, "", $2) }
-        $2 == name { top = $5; n = $6; gsub(/[ ,]/, "", top); gsub(/[ ,]/, "", n); print top, n }
-    ' "$shared/README.md"
+        $2 == name {
+            top = $5; n = $6; cell = $7
+            gsub(/[ ,]/, "", top); gsub(/[ ,]/, "", n); gsub(/[ ()]/, "", cell)
+            print top, n, cell
+        }
+    ' "$programs/README.md"
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Runs one program once through one interpreter, checks what it reports and prints the seconds
-# taken: korvane-render says "...; instructions: N; top: V", the yardstick "top=V ticks=N ...",
+# taken: korvane-render says "...; instructions: N; top: V", the reference "top=V ticks=N ...",
 # step_bench "... top=V ticks=N ... T s ..." and times its own loop, without start-up or loading.
 timed_run() {
     local kind=$1 program=$2 top=$3 count=$4 start end out got_top got_count
     start=$(now)
     case $kind in
     render) out=$("$build/korvane-render" "$program") ;;
-    yardstick) out=$("$build/yardstick" "$program") ;;
+    reference) out=$("$reference" "$program") ;;
     core) out=$("$build/step_bench" --loop runPasses "$program") ;;
     esac
     end=$(now)
@@ -98,19 +120,32 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 status=0
 if wants loops; then
-    echo "== loops: a warm-up and $runs runs each, korvane-render, the yardstick and the core loop in turn"
-    g++ -O2 -o "$build/yardstick" "$shared/yardstick.cpp"
-    kinds=(yardstick)
+    echo "== loops: a warm-up and $runs runs each, korvane-render, the reference and the core loop in turn"
+    reference=$build/reference_loop
+    if [ -n "$outside" ]; then
+        sources=("$outside"/*.cpp)
+        [ ${#sources[@]} -eq 1 ] && [ -f "${sources[0]}" ] || {
+            echo "!! $outside should hold exactly one C++ file, the reference loop" >&2
+            exit 1
+        }
+        reference=$build/outside_reference
+        g++ -O2 -o "$reference" "${sources[0]}"
+        echo "   programs and reference from $outside"
+    elif ! has reference_loop; then
+        echo "!! the reference loop does not build; there is nothing to measure against" >&2
+        exit 1
+    fi
+    kinds=(reference)
     has korvane-render && kinds+=(render) || echo "   korvane-render is not built; its column is left out"
     has step_bench && kinds+=(core) || echo "   step_bench is not built; its column is left out"
-    printf '   %-10s %14s %14s %8s %14s %8s\n' program "korvane-render" yardstick ratio \
+    printf '   %-10s %14s %14s %8s %14s %8s\n' program "korvane-render" reference ratio \
         "core loop" ratio
     printf '   %-10s %14s %14s %8s %14s %8s\n' "" "(M instr/s)" "(M instr/s)" "" "(M instr/s)" ""
     for name in countdown shuffle gridrw; do
-        program=$shared/$name.txt
-        read -r top count <<<"$(expected "$name.txt")"
+        program=$programs/$name.txt
+        read -r top count _ <<<"$(expected "$name.txt")"
         if [ -z "${count:-}" ]; then
-            echo "!! no row for $name.txt in $shared/README.md" >&2
+            echo "!! no row for $name.txt in $programs/README.md" >&2
             status=1
             continue
         fi
@@ -127,37 +162,39 @@ if wants loops; then
             status=1
             continue
         fi
-        yard=$(rate "$count" "$(median <<<"${times[yardstick]}")")
+        ref=$(rate "$count" "$(median <<<"${times[reference]}")")
         render=- render_ratio=- core=- core_ratio=-
         if has korvane-render; then
             render=$(rate "$count" "$(median <<<"${times[render]}")")
-            render_ratio=$(ratio "$render" "$yard")
+            render_ratio=$(ratio "$render" "$ref")
         fi
         if has step_bench; then
             core=$(rate "$count" "$(median <<<"${times[core]}")")
-            core_ratio=$(ratio "$core" "$yard")
+            core_ratio=$(ratio "$core" "$ref")
         fi
-        printf '   %-10s %14s %14s %8s %14s %8s\n' "$name" "$render" "$yard" "$render_ratio" \
+        printf '   %-10s %14s %14s %8s %14s %8s\n' "$name" "$render" "$ref" "$render_ratio" \
             "$core" "$core_ratio"
         unset times
     done
-    echo "   (ratios: instructions per second over the yardstick's; above 1 is faster. The core"
+    echo "   (ratios: instructions per second over the reference's; above 1 is faster. The core"
     echo "   loop times its passes only, without start-up, loading or the picture.)"
     if has korvane-render && command -v strace >/dev/null; then
         trace=$(mktemp)
-        strace -f -c -o "$trace" "$build/korvane-render" "$shared/countdown.txt" >/dev/null
+        strace -f -c -o "$trace" "$build/korvane-render" "$programs/countdown.txt" >/dev/null
         calls=$(awk '$NF == "total" { print $(NF - 1) }' "$trace")
         rm -f "$trace"
+        read -r _ count _ <<<"$(expected countdown.txt)"
         echo "   system calls in a whole countdown run of korvane-render: ${calls:-?}" \
-            "(400000021 instructions, 97632 host polls)"
+            "($count instructions, $((count / 4097)) host polls)"
     fi
 fi
 
 if wants window; then
     echo "== window: the countdown loop drawn at its end, in Xvfb and without a window"
     if has korvane && has korvane-render; then
+        read -r _ _ end <<<"$(expected countdown.txt)"
         python3 bench/window_loop.py --korvane "$build/korvane" --render "$build/korvane-render" \
-            --countdown "$shared/countdown.txt" --runs "$runs" || status=1
+            --countdown "$programs/countdown.txt" --end "$end" --runs "$runs" || status=1
     else
         echo "   korvane and korvane-render are needed; the window figure is skipped"
     fi
