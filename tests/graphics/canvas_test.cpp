@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -225,7 +228,31 @@ TEST_P(ModeTest, OnePlotOverTheOldPixel) {
     EXPECT_EQ(unpackColour(pixel(col, row)).blue, c.expected.b) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModeTest, ::testing::ValuesIn(kModeCases));
+// The row's `what` as a test name: its words run together, each capitalised, and every
+// character that is not a letter or a digit left out ("checker (0,0) kept" is Checker00Kept,
+// "mode -1 is mode 1" ModeMinus1IsMode1).
+std::string modeCaseName(const ::testing::TestParamInfo<ModeCase>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* p = info.param.what; *p; p++) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (std::isalnum(c)) {
+            name += static_cast<char>(wordStart ? std::toupper(c) : c);
+            wordStart = false;
+        } else if (c == '-' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+            name += "Minus";
+        } else {
+            wordStart = true;
+        }
+    }
+    return name;
+}
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModeTest, ::testing::ValuesIn(kModeCases), modeCaseName);
 
 TEST_F(PlotTest, EveryThirdPointDrawsOneInNineWithPhaseZeroAndTheRestWithPhaseOne) {
     machine.registers[12] = 64;
