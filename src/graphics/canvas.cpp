@@ -54,13 +54,8 @@ uint32_t pack(ColourBytes c) {
     return packColour(c.red, c.green, c.blue);
 }
 
-// |v| in unsigned arithmetic, so INT32_MIN gives 2^31 instead of overflowing.
-uint32_t magnitude(int32_t v) {
-    return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-}
-
 uint32_t modeWord() {
-    return magnitude(toInt32(machine.registers[12]));
+    return unsignedMagnitude(toInt32(machine.registers[12]));
 }
 
 // Gradient weight 0..256 for the pixel. The quotient is never within a rounding step of the
@@ -180,8 +175,8 @@ bool locatePixel(int32_t x, int32_t y, uint32_t& col, uint32_t& row, uint64_t& i
     if (screenWidth <= 0 || screenHeight <= 0) return false;
     const uint32_t w = static_cast<uint32_t>(screenWidth);
     const uint32_t h = static_cast<uint32_t>(screenHeight);
-    col = magnitude(x);
-    row = magnitude(y);
+    col = unsignedMagnitude(x);
+    row = unsignedMagnitude(y);
     if (col >= w) col %= w;
     if (row >= h) row %= h;
     index = static_cast<uint64_t>(col) * h + row;

@@ -54,8 +54,8 @@ void drawGlyph(uint32_t code, int32_t x, int32_t y) {
     const uint32_t w = canvasWidth(), h = canvasHeight();
     // Callers pass positions inside the canvas; any other is first reduced as plotPixel
     // would, so the sums below stay far from the 32-bit limits.
-    if (x < 0 || static_cast<uint32_t>(x) >= w) x = static_cast<int32_t>(magnitudeOf(x) % w);
-    if (y < 0 || static_cast<uint32_t>(y) >= h) y = static_cast<int32_t>(magnitudeOf(y) % h);
+    if (x < 0 || static_cast<uint32_t>(x) >= w) x = static_cast<int32_t>(unsignedMagnitude(x) % w);
+    if (y < 0 || static_cast<uint32_t>(y) >= h) y = static_cast<int32_t>(unsignedMagnitude(y) % h);
     const uint8_t* glyph = GlyphTable + (code & 0xFFu) * 64;
     for (int32_t r = 0; r < 8; r++) {
         for (int32_t k = 0; k < 8; k++) {

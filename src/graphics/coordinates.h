@@ -28,8 +28,3 @@ inline int32_t columnOf(double v) {
 inline int32_t rowOf(double v) {
     return static_cast<int32_t>(toUint32(v) % canvasHeight());
 }
-
-// |v| as an unsigned number, exact for INT32_MIN (2147483648).
-inline uint32_t magnitudeOf(int32_t v) {
-    return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-}

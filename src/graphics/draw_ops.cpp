@@ -79,8 +79,8 @@ void clearInstruction() {
 
 void readPixel() {
     const uint32_t h = canvasHeight();
-    const uint32_t column = magnitudeOf(toInt32(reg[0])) % canvasWidth();
-    const uint32_t row = magnitudeOf(toInt32(reg[1])) % h;
+    const uint32_t column = unsignedMagnitude(toInt32(reg[0])) % canvasWidth();
+    const uint32_t row = unsignedMagnitude(toInt32(reg[1])) % h;
     // A window taller or wider than the buffer can hold reads black beyond its end.
     const uint64_t index = static_cast<uint64_t>(column) * h + row;
     const ColourBytes c = unpackColour(index < kCanvasWords ? Canvas[index] : 0u);
