@@ -19,6 +19,7 @@
 #include "graphics/primitives.h"
 #include "interp/machine.h"
 #include "media/screen.h"
+#include "media/window.h"
 
 #ifdef KORVANE_BENCH_INSTRUCTIONS
 #include "graphics/graphics_ops.h"
@@ -256,7 +257,7 @@ void presentFigures() {
     // The benchmark never shows a window unless asked to.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setupScreen(kWidth, kHeight, "Korvane - Hit esc for menu");
+    setupScreen(kWidth, kHeight, kWindowCaption);
     const double rate = runsPerSecond([](long) { redraw(); });
     std::printf("  redraw %d x %d     %12.1f frames/s  (%.1f Mpixels/s)\n", kWidth, kHeight, rate,
                 rate * kWidth * kHeight / 1e6);

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "media/screen.h"
+#include "media/window.h"
 
 #include <cstdlib>
 
 inline void openHeadlessWindow() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setupScreen(256, 256, "Korvane - Hit esc for menu");
+    setupScreen(256, 256, kWindowCaption);
 }

@@ -12,6 +12,7 @@
 #include "graphics/host.h"
 #include "interp/machine.h"
 #include "media/screen.h"
+#include "media/window.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void pushWidth() {
 void resizeWindow() {
     const uint32_t w = std::clamp(toUint32(machine.registers[0]), kMinSide, kMaxWidth);
     const uint32_t h = std::clamp(toUint32(machine.registers[1]), kMinSide, kMaxHeight);
-    setupScreen(static_cast<int32_t>(w), static_cast<int32_t>(h), "Korvane - Hit esc for menu");
+    setupScreen(static_cast<int32_t>(w), static_cast<int32_t>(h), kWindowCaption);
     chargeWork(uint64_t{w} * h + kWindowSystemWork);
 }
 

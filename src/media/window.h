@@ -1,4 +1,5 @@
-// The window the interpreter opens at start-up and after every code-file load.
+// The window the interpreter opens at start-up and after every code-file load, and the caption
+// it keeps through every resize.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
+#include "media/window.h"
 #include "shell/text_print.h"
-#include "shell/window.h"
 
 #include <cstring>
 

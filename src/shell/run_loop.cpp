@@ -18,10 +18,10 @@
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
+#include "media/window.h"
 #include "shell/loader.h"
 #include "shell/menu.h"
 #include "shell/overlay.h"
-#include "shell/window.h"
 
 int32_t pollCounter = 0;
 

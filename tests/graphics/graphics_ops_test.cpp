@@ -5,6 +5,7 @@
 
 #include "graphics/canvas_text.h"
 #include "graphics/random.h"
+#include "media/window.h"
 
 #include <cmath>
 #include <limits>
@@ -74,7 +75,7 @@ TEST_F(DrawTest, PlotReducesWithTheUnsignedRemainder) {
         {640, 480, 1000, 500, {360, 20}},
     };
     for (const Case& c : cases) {
-        setupScreen(c.w, c.h, "Korvane - Hit esc for menu");
+        setupScreen(c.w, c.h, kWindowCaption);
         std::fill(Canvas, Canvas + kCanvasWords, 0u);
         setRegisters(c.r0, c.r1);
         run("P");
@@ -97,7 +98,7 @@ TEST_F(DrawTest, PixelReadTakesTheAbsoluteValueFirst) {
         {256, 256, kNaN, 300, {0, 44}},
     };
     for (const Case& c : cases) {
-        setupScreen(c.w, c.h, "Korvane - Hit esc for menu");
+        setupScreen(c.w, c.h, kWindowCaption);
         std::fill(Canvas, Canvas + kCanvasWords, 0u);
         Canvas[static_cast<size_t>(c.at.x) * c.h + c.at.y] = packColour(10, 20, 30);
         setRegisters(c.r0, c.r1);
@@ -107,7 +108,7 @@ TEST_F(DrawTest, PixelReadTakesTheAbsoluteValueFirst) {
 }
 
 TEST_F(DrawTest, PlotAndPixelReadPartWaysForNegativePositions) {
-    setupScreen(640, 480, "Korvane - Hit esc for menu");
+    setupScreen(640, 480, kWindowCaption);
     setRegisters(-1, 0);
     run("PXP");
     EXPECT_EQ(litPixels(), (std::vector<CanvasPoint>{{255, 0}}));
@@ -196,7 +197,7 @@ using WindowTest = OpsTest;
 TEST_F(WindowTest, HeightAndWidthPushTheLastRowAndColumn) {
     run("hy");
     EXPECT_EQ(top(2), (std::vector<double>{255, 255}));
-    setupScreen(640, 480, "Korvane - Hit esc for menu");
+    setupScreen(640, 480, kWindowCaption);
     run("hy");
     EXPECT_EQ(top(2), (std::vector<double>{639, 479}));
 }

@@ -9,6 +9,7 @@
 #include "interp/machine.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "media/window.h"
 #include "shell/shell_host.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ class OpsTest : public ::testing::Test {
         installShellHost();
     }
     void SetUp() override {
-        setupScreen(256, 256, "Korvane - Hit esc for menu");
+        setupScreen(256, 256, kWindowCaption);
         resetInput();
         resetMachine();
         machine.quitRequested = 0; // the reset leaves it, and E may have set it

@@ -6,6 +6,7 @@
 #include "graphics/primitives.h"
 #include "interp/machine.h"
 #include "media/screen.h"
+#include "media/window.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +292,7 @@ TEST_F(PenTest, RedrawShowsEveryCanvasPixelWhereAPlainWalkPutsIt) {
     for (const auto& size : sizes) {
         const int32_t w = size[0], h = size[1];
         SCOPED_TRACE(::testing::Message() << w << " x " << h);
-        setupScreen(w, h, "Korvane - Hit esc for menu");
+        setupScreen(w, h, kWindowCaption);
         std::copy(background().begin(), background().end(), Canvas);
         presentCanvas(Canvas);
         const SurfacePixels surface = lockSurface();

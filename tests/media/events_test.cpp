@@ -3,6 +3,7 @@
 #include "media/events.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "media/window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 class EventsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setupScreen(256, 256, "Korvane - Hit esc for menu");
+        setupScreen(256, 256, kWindowCaption);
         resetInput();
         overrideKeyTable();
     }
@@ -214,8 +215,8 @@ TEST_F(EventsTest, MouseMotionCannotCrowdOutTheCloseRequest) {
 TEST_F(EventsTest, SettingTheWindowUpAgainKeepsTheQueuedEvents) {
     ASSERT_TRUE(queueKeyDown('a', 'a'));
     ASSERT_TRUE(queueQuit());
-    setupScreen(640, 200, "Korvane - Hit esc for menu");
-    setupScreen(640, 200, "Korvane - Hit esc for menu");
+    setupScreen(640, 200, kWindowCaption);
+    setupScreen(640, 200, kWindowCaption);
     EXPECT_FALSE(pollEvent(false));
     EXPECT_EQ(typedCharacter(), 'a');
     EXPECT_TRUE(pollEvent(false));

@@ -3,6 +3,7 @@
 // off-screen pixels used before a window exists, and the set-up's exit handler and messages.
 #include "media/screen.h"
 #include "media/screen_state.h"
+#include "media/window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-const char* const kCaption = "Korvane - Hit esc for menu";
+const char* const kCaption = kWindowCaption;
 
 // A distinct 0x00RRGGBB word for every pixel of a window up to 1600 x 1200.
 uint32_t patternWord(int32_t x, int32_t y) {

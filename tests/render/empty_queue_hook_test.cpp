@@ -4,6 +4,7 @@
 #include "media/events.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "media/window.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ bool recordAndGive(EmptyQueue who) {
 class EmptyQueueHookTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setupScreen(256, 256, "Korvane - Hit esc for menu");
+        setupScreen(256, 256, kWindowCaption);
         resetInput();
         overrideKeyTable();
         asked.clear();

@@ -13,6 +13,7 @@
 #include "interp/machine.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "media/window.h"
 #include "run_fixture.h"
 #include "shell/loader.h"
 #include "shell/run_loop.h"
@@ -76,7 +77,7 @@ TEST_F(CostlyInstructionTest, HugeDiscFillsAllButTheLastColumn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.x << "," << c.y);
         resetInterpreter();
-        setupScreen(c.w, c.h, "Korvane - Hit esc for menu");
+        setupScreen(c.w, c.h, kWindowCaption);
         machine.registers[0] = c.x;
         machine.registers[1] = c.y;
         machine.registers[5] = kMaxInt;
@@ -336,7 +337,7 @@ TEST_F(CostlyInstructionTest, WindowSizesAreClampedFromAnyRegisterValue) {
 // window: the resizes keep every canvas word, the redraw shows them all, the clear blacks
 // them all.
 TEST_F(CostlyInstructionTest, LargestWindowIsResizedRedrawnAndClearedWhole) {
-    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
+    setupScreen(1600, 1200, kWindowCaption);
     for (uint32_t i = 0; i < kCanvasWords; i++) Canvas[i] = (i * 2654435761u) >> 8;
     const std::vector<uint32_t> picture(Canvas, Canvas + kCanvasWords);
     machine.registers[0] = 1600;

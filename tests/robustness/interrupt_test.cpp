@@ -13,6 +13,7 @@
 #include "media/events.h"
 #include "media/screen.h"
 #include "media/test_input.h"
+#include "media/window.h"
 #include "run_fixture.h"
 #include "shell/loader.h"
 #include "shell/run_loop.h"
@@ -82,7 +83,7 @@ void largestWindow() {
 }
 
 void openLargestWindow() {
-    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
+    setupScreen(1600, 1200, kWindowCaption);
 }
 
 void largestWindowAndHugeRadius() {
@@ -216,9 +217,9 @@ TEST_F(InterruptTest, EscapeOpensTheMenuWithinOnePollInterval) {
 TEST_F(InterruptTest, ResizingTheWindowKeepsQueuedEvents) {
     ASSERT_TRUE(queueKeyPress('a', 'a'));
     ASSERT_TRUE(queueQuit());
-    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
-    setupScreen(1600, 1200, "Korvane - Hit esc for menu");
-    setupScreen(640, 480, "Korvane - Hit esc for menu");
+    setupScreen(1600, 1200, kWindowCaption);
+    setupScreen(1600, 1200, kWindowCaption);
+    setupScreen(640, 480, kWindowCaption);
     EXPECT_FALSE(pollEvent(false)); // the key-down
     EXPECT_FALSE(pollEvent(false)); // the key-up
     EXPECT_TRUE(pollEvent(false));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "media/screen.h"
+#include "media/window.h"
 
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 
 inline void openSuiteWindow() {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setupScreen(256, 256, "Korvane - Hit esc for menu");
+    setupScreen(256, 256, kWindowCaption);
 }
 
 // Ends a death test's child with status 124 after `seconds`, so a hang fails the test instead

@@ -5,6 +5,7 @@
 #include "graphics/canvas.h"
 #include "interp/machine.h"
 #include "media/events.h"
+#include "media/window.h"
 #include "shell/run_loop.h"
 #include "shell/text_print.h"
 #include "shell_fixture.h"
@@ -77,7 +78,7 @@ TEST_F(LoaderTest, AFileThatFitsLoadsWithoutWaiting) {
 }
 
 TEST_F(LoaderTest, ResetClearsTheWholeCanvasAndSetsTheWindowUpAgain) {
-    setupScreen(640, 480, "Korvane - Hit esc for menu");
+    setupScreen(640, 480, kWindowCaption);
     for (uint32_t i = 0; i < kCanvasWords; i += 997) Canvas[i] = 0x123456;
     Canvas[kCanvasWords - 1] = 0xFFFFFF;
     machine.debugMode = 3;
