@@ -76,7 +76,7 @@ bool takeHostEvent(EmptyQueue who) {
 }
 
 bool pollEventFor(bool delayFirst, EmptyQueue who) {
-    if (delayFirst) SDL_Delay(kPollDelay);
+    if (delayFirst) sleepMilliseconds(kPollDelay);
     eventState.lastPollTookEvent =
         who == EmptyQueue::hostPoll && !delayFirst ? takeHostEvent(who) : takeEvent(who);
     if (!eventState.lastPollTookEvent) return false;
@@ -133,7 +133,7 @@ void waitForKeyPress() {
             if (eventState.lastEvent.type == SDL_QUIT) endProgram();
             if (eventState.lastEvent.type == SDL_KEYDOWN) seen = true;
         }
-        SDL_Delay(kPollDelay);
+        sleepMilliseconds(kPollDelay);
         if (seen) return;
     }
 }
@@ -157,14 +157,6 @@ void mouseButtons(int32_t& x, int32_t& y, bool& left, bool& right) {
     const uint8_t mask = readMouse(x, y);
     left = (mask & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
     right = (mask & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
-}
-
-uint32_t getTicks() {
-    return SDL_GetTicks();
-}
-
-void sleepMilliseconds(uint32_t ms) {
-    SDL_Delay(ms);
 }
 
 void endProgram() {

@@ -82,8 +82,17 @@ void clearScreen(RgbColor colour) {
     std::fill(screenState.offscreen.begin(), screenState.offscreen.end(), word);
 }
 
+namespace {
+void (*displayHook)() = nullptr;
+} // namespace
+
+void setDisplayHook(void (*hook)()) {
+    displayHook = hook;
+}
+
 void updateDisplay() {
     if (screenState.surface != nullptr) SDL_UpdateRect(screenState.surface, 0, 0, 0, 0);
+    if (displayHook != nullptr) displayHook();
 }
 
 SurfacePixels lockSurface() {

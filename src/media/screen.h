@@ -42,6 +42,9 @@ void clearScreen(RgbColor colour);
 void presentCanvas(const uint32_t* canvas); // W x H words, column-major with stride H
 void captureScreen(std::vector<uint32_t>& buffer);
 void updateDisplay();
+// Called after every updateDisplay, when the surface holds what the window now shows: a
+// headless run records its frames there. Null (the default) for none.
+void setDisplayHook(void (*hook)());
 
 // Cohen-Sutherland clipping to 0..W-1 x 0..H-1; false (and zeroed outputs) when wholly outside.
 bool clipSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t& outX1, int32_t& outY1,

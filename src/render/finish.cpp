@@ -1,14 +1,20 @@
 // Finishing a run. Every way a run stops comes here once: the run loop's own stops, a wait
 // that runs out of keys (from inside the event layer's hook), and the interpreter ending the
-// process itself (through atexit). The picture is the canvas at its current size.
+// process itself (through atexit, when SDL is already shut down). The window picture is the
+// recorder's copy of the window as last shown, the canvas picture the canvas at the window's
+// current size.
 #include "render/finish.h"
 
 #include "graphics/canvas.h"
 #include "interp/machine.h"
+#include "media/events.h"
 #include "media/screen.h"
+#include "render/gif_writer.h"
 #include "render/png_writer.h"
+#include "render/recorder.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -16,6 +22,7 @@ const char* reasonText(StopReason reason) {
     switch (reason) {
     case StopReason::end: return "end";
     case StopReason::steps: return "steps";
+    case StopReason::frames: return "frames";
     case StopReason::inputExhausted: return "input exhausted";
     case StopReason::windowClosed: return "window closed";
     case StopReason::exited: return "program exit";
@@ -23,21 +30,38 @@ const char* reasonText(StopReason reason) {
     return "unknown";
 }
 
-// Returns false, with a message on standard error, when the picture cannot be written.
+bool writeOutput(const RenderOutput& output, std::string& error) {
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t>& window = lastWindowShown(width, height);
+    switch (output.kind) {
+    case OutputKind::canvas:
+        return writeCanvasPng(output.file, Canvas, screenWidth, screenHeight, error, render.scale);
+    case OutputKind::window:
+        return writeCanvasPng(output.file, window.data(), width, height, error, render.scale);
+    case OutputKind::animation:
+        // A program that never showed a frame is recorded as the blank window it leaves.
+        if (gifFramesAdded() == 0) addGifFrame(window.data(), width, height, getTicks());
+        return finishGif(output.file, getTicks(), error);
+    }
+    return false;
+}
+
+// Returns false, with a message on standard error, when a picture cannot be written.
 bool writeOutcome(StopReason reason) {
     render.finished = true;
     bool pictureOk = true;
-    if (render.picture != nullptr) {
+    for (RenderOutput& output : render.outputs) {
         std::string error;
-        pictureOk = writeCanvasPng(render.picture, Canvas, screenWidth, screenHeight, error);
-        if (std::fclose(render.picture) != 0 && pictureOk) {
-            pictureOk = false;
+        bool ok = writeOutput(output, error);
+        if (std::fclose(output.file) != 0 && ok) {
+            ok = false;
             error = "could not finish writing";
         }
-        render.picture = nullptr;
-        if (!pictureOk)
-            std::fprintf(stderr, "korvane-render: %s: %s\n", render.picturePath, error.c_str());
+        output.file = nullptr;
+        if (!ok) std::fprintf(stderr, "korvane-render: %s: %s\n", output.path, error.c_str());
+        pictureOk = pictureOk && ok;
     }
+    render.outputs.clear();
     const uint64_t count = reason == StopReason::end ? render.endCount : instructionsRun();
     const std::string line =
         summaryLine(reason, machine.ix, machine.iy, count, machine.stack[machine.sp & kRingMask]);

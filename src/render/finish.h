@@ -1,4 +1,4 @@
-// The end of a run: the picture, the one-line summary on standard output, and the exit.
+// The end of a run: the pictures, the one-line summary on standard output, and the exit.
 #pragma once
 
 #include "render/render_state.h"
@@ -9,11 +9,11 @@
 std::string summaryLine(StopReason reason, uint32_t x, uint32_t y, uint64_t instructions,
                         double top);
 
-// Writes the picture (if one was asked for) and the summary, then exits with status 0, or 2
-// when the picture cannot be written.
+// Writes the pictures asked for and the summary, then exits with status 0, or 2 when a
+// picture cannot be written.
 [[noreturn]] void finishRender(StopReason reason);
 
 // For the interpreter's own endings (the menu's Exit, Escape held in an entry): registered
-// with atexit, it writes the picture and the summary if the run has not finished already, and
+// with atexit, it writes the pictures and the summary if the run has not finished already, and
 // leaves the exit status as the interpreter set it.
 void finishAtExit();

@@ -1,33 +1,72 @@
 // The entry point of build/korvane-render, the headless renderer: runs a Korvane program with
 // SDL's dummy drivers, types the keys given on the command line, and stops at the end
-// instruction, after a number of instructions, or when a wait finds no keys left; then it
-// writes the canvas as a PNG and prints a one-line summary. Errors in the command line, the
-// code file or the picture's path end it with exit status 2 before anything runs.
+// instruction, after a number of instructions or frames, or when a wait finds no keys left;
+// then it writes the pictures asked for (the window, the canvas, the animation of every frame)
+// and prints a one-line summary. Errors in the command line, the code file or a picture's path
+// end it with exit status 2 before anything runs. --check only reads the file's layout.
 //
 // SDL.h is included for its platform entry point, as in the interpreter's own.
 #include <SDL.h>
 
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
+#include "media/clock.h"
 #include "render/finish.h"
 #include "render/key_feed.h"
+#include "render/layout_check.h"
 #include "render/options.h"
+#include "render/recorder.h"
 #include "render/render_loop.h"
 #include "render/render_state.h"
 #include "shell/run_loop.h"
 #include "shell/shell_host.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
 // The usage follows a mistake in the command line, not a file that cannot be read or written.
 int failWith(const std::string& message, bool showUsage = false) {
-    std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), showUsage ? kRenderUsage : "");
+    const std::string usage = showUsage ? helpText(kRenderHelp) : "";
+    std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), usage.c_str());
     return 2;
+}
+
+// --check: every problem on standard output; 1 when there is one, 2 for an unreadable file.
+int checkFileLayout(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return failWith(path + " is not a readable regular file");
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad() || !file.is_open()) return failWith("cannot read " + path);
+    const std::vector<LayoutProblem> problems = checkLayout(bytes);
+    for (const LayoutProblem& p : problems) std::puts(layoutProblemLine(path, p).c_str());
+    return problems.empty() ? 0 : 1;
+}
+
+// Opens every output before the run, so that a path that cannot be written stops it at once.
+bool openOutput(OutputKind kind, const std::string& path, const std::string& program,
+                std::string& error) {
+    if (path.empty()) return true;
+    if (pictureWouldOverwrite(path, program)) {
+        error = path + " is the code file itself";
+        return false;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    render.outputs.push_back(RenderOutput{kind, file, path.c_str()});
+    return true;
 }
 
 } // namespace
@@ -39,20 +78,20 @@ int main(int argc, char* argv[]) {
 
     RenderOptions options;
     std::string error;
-    if (!parseRenderOptions(argc, argv, options, error)) return failWith(error, true);
+    bool showUsage = false;
+    if (!parseRenderOptions(argc, argv, options, error, showUsage))
+        return failWith(error, showUsage);
     if (options.help) {
-        std::fputs(kRenderUsage, stdout);
+        std::fputs(helpText(kRenderHelp).c_str(), stdout);
         return 0;
     }
+    if (options.check) return checkFileLayout(options.program);
     if (!checkCodeFile(options.program, error)) return failWith(error);
-    if (!options.picturePath.empty()) {
-        if (pictureWouldOverwrite(options.picturePath, options.program))
-            return failWith("--out " + options.picturePath + " is the code file itself");
-        render.picture = std::fopen(options.picturePath.c_str(), "wb");
-        if (render.picture == nullptr)
-            return failWith("cannot write " + options.picturePath + ": " + std::strerror(errno));
-        render.picturePath = options.picturePath.c_str();
-    }
+    if (!openOutput(OutputKind::window, options.picturePath, options.program, error) ||
+        !openOutput(OutputKind::canvas, options.canvasPath, options.program, error) ||
+        !openOutput(OutputKind::animation, options.recordPath, options.program, error))
+        return failWith(error);
+    render.scale = options.scale;
     render.keys = options.keys;
     // A large buffer keeps a long trace from writing line by line.
     if (options.trace) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
@@ -63,8 +102,11 @@ int main(int argc, char* argv[]) {
     installShellHost();
     installRenderInstructions();
     startKeyFeed();
+    useVirtualClock(options.virtualClock);
     render.loading = true;
     startInterpreter(options.program.c_str());
     render.loading = false;
+    startRecorder(RecorderSettings{!options.recordPath.empty(), !options.picturePath.empty(),
+                                   options.scale, options.framesLimited, options.frames});
     finishRender(runRender(options.limited, options.steps, options.trace));
 }

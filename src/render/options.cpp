@@ -4,19 +4,42 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-const char* const kRenderUsage =
-    "usage: korvane-render FILE [--steps N] [--keys TEXT] [--out PICTURE.png] [--trace]\n"
-    "  --steps N        stop after N instructions\n"
-    "  --keys TEXT      type TEXT, one key at a time as the program waits for keys\n"
-    "                   (\\n Enter, \\b Backspace, \\t Tab, \\e Escape, \\\\ backslash)\n"
-    "  --out FILE.png   write the canvas as a PNG when the run stops\n"
-    "  --trace          print one line per instruction executed\n";
+#include <iterator>
 
 namespace {
+
+const HelpOption kRenderOptions[] = {
+    {"--steps N", "stop after N instructions"},
+    {"--keys TEXT",
+     "type TEXT, one key at a time as the program waits for keys (\\n Enter, \\b Backspace, "
+     "\\t Tab, \\e Escape, \\\\ backslash)"},
+    {"--out PICTURE.png",
+     "when the run stops, save what the window shows as a PNG: the last frame shown, with "
+     "the menu, a prompt, the debug overlay or a message over it"},
+    {"--canvas PICTURE.png",
+     "when the run stops, save the bare canvas as a PNG: everything drawn, shown or not, "
+     "without the shell's text"},
+    {"--record ANIMATION.gif",
+     "save every frame the window shows (each R, each debug-mode presentation, each redraw "
+     "of a menu or prompt) as a looping animated GIF, with the delays of the program's own "
+     "clock; turns on --virtual-clock"},
+    {"--scale N", "enlarge every picture and animation N times, by whole pixels (1 to 8)"},
+    {"--frames N", "stop once the window has shown N frames"},
+    {"--virtual-clock",
+     "the clock instruction and every wait read a clock that stands still while instructions "
+     "run and moves on by exactly what the program waits, so a paced animation runs at once "
+     "and every run gives the same frames"},
+    {"--trace", "print one line per instruction executed"},
+    {"--check",
+     "check the layout of FILE instead of running it: rows of another length than the first, "
+     "tabs, lines over 1024 characters, more than 1024 rows, an empty first line and no E "
+     "anywhere, each with its row and column; quiet when it finds nothing"},
+    {"--help", "print this text"},
+};
 
 bool parseCount(const std::string& text, uint64_t& value) {
     if (text.empty() || text.size() > 20) return false;
@@ -43,12 +66,113 @@ bool splitOption(const std::string& word, std::string& name, std::string& value)
     return true;
 }
 
+bool endsWith(const std::string& text, const char* ending) {
+    const size_t n = std::strlen(ending);
+    if (text.size() <= n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != ending[i])
+            return false;
+    return true;
+}
+
+const char* const kValueOptions[] = {"--steps",  "--keys",  "--out",   "--canvas",
+                                     "--record", "--scale", "--frames"};
+const char* const kFlagOptions[] = {"--trace", "--virtual-clock", "--check"};
+
+bool isOneOf(const std::string& name, const char* const* names, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (name == names[i]) return true;
+    return false;
+}
+
+// One option's value into the options; false with a message for a bad value.
+// A file name with the wrong ending is refused in one line, without the usage.
+bool takeValue(const std::string& name, const std::string& value, RenderOptions& options,
+               std::string& error, bool& showUsage) {
+    if (name == "--steps") {
+        if (!parseCount(value, options.steps)) {
+            error = "--steps needs a whole number of instructions, not '" + value + "'";
+            return false;
+        }
+        options.limited = true;
+    } else if (name == "--frames") {
+        if (!parseCount(value, options.frames) || options.frames == 0) {
+            error = "--frames needs a whole number of frames above 0, not '" + value + "'";
+            return false;
+        }
+        options.framesLimited = true;
+    } else if (name == "--scale") {
+        uint64_t scale = 0;
+        if (!parseCount(value, scale) || scale < 1 || scale > kMaxScale) {
+            error = "--scale needs a whole number from 1 to 8, not '" + value + "'";
+            return false;
+        }
+        options.scale = static_cast<int32_t>(scale);
+    } else if (name == "--keys") {
+        return parseKeyText(value, options.keys, error);
+    } else {
+        const bool animation = name == "--record";
+        const char* ending = animation ? ".gif" : ".png";
+        if (value.empty()) {
+            error = name + " needs a file name";
+            return false;
+        }
+        if (!endsWith(value, ending)) {
+            showUsage = false;
+            error = name + " writes " + (animation ? "an animated GIF" : "a PNG") +
+                    ": its file name must end in " + ending + ", not '" + value + "'";
+            return false;
+        }
+        (name == "--out" ? options.picturePath
+         : animation     ? options.recordPath
+                         : options.canvasPath) = value;
+        if (animation) options.virtualClock = true;
+    }
+    return true;
+}
+
+// What may not be combined: --check runs nothing, and two outputs cannot share a file.
+bool checkCombination(const RenderOptions& o, size_t optionCount, std::string& error) {
+    if (o.check && optionCount > 1) {
+        error = "--check takes only the code file";
+        return false;
+    }
+    const std::string* outputs[] = {&o.picturePath, &o.canvasPath, &o.recordPath};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = i + 1; j < 3; ++j)
+            if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) {
+                error = "two outputs are the same file " + *outputs[i];
+                return false;
+            }
+    return true;
+}
+
 } // namespace
 
+const CommandHelp kRenderHelp = {
+    "korvane-render",
+    "run a Korvane program without a window and save what it shows",
+    "FILE [--steps N] [--keys TEXT] [--out PICTURE.png] [--canvas PICTURE.png] "
+    "[--record ANIMATION.gif] [--scale N] [--frames N] [--virtual-clock] [--trace] | "
+    "--check FILE",
+    "korvane-render runs the Korvane program FILE with SDL's dummy drivers, so it needs no "
+    "display. The run stops at the end instruction E, after the --steps limit, after the "
+    "--frames limit, or when the program waits for a key that --keys no longer holds; then "
+    "korvane-render saves the pictures asked for and prints one summary line, such as "
+    "\"stopped: end at (4,0); instructions: 21; top: 0\".\n\n"
+    "Options go before or after FILE, as --opt VALUE or --opt=VALUE; -- ends them.",
+    kRenderOptions,
+    sizeof kRenderOptions / sizeof kRenderOptions[0],
+    "0 when the run stops and its pictures are saved, or --check finds nothing; 1 after the "
+    "menu's Exit, or when --check finds something; 2 with a one-line message for a missing "
+    "or unreadable code file, a mistake in the options, or a picture that cannot be written.",
+};
+
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
-                        std::string& error) {
-    bool seenSteps = false, seenKeys = false, seenOut = false, seenProgram = false;
-    bool optionsEnded = false;
+                        std::string& error, bool& showUsage) {
+    showUsage = true;
+    bool seenProgram = false, optionsEnded = false;
+    std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         const bool optionWord = !optionsEnded && word.size() > 1 && word[0] == '-';
@@ -60,64 +184,53 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             options.help = true;
             return true;
         }
-        if (optionWord && word == "--trace") {
-            options.trace = true;
-            continue;
-        }
-        if (optionWord) {
-            std::string name, value;
-            if (!splitOption(word, name, value)) {
-                if (name != "--steps" && name != "--keys" && name != "--out") {
-                    error = "unknown option " + word;
-                    return false;
-                }
-                if (i + 1 >= argc) {
-                    error = name + " needs a value";
-                    return false;
-                }
-                value = argv[++i];
-            }
-            bool* seen = name == "--steps"  ? &seenSteps
-                         : name == "--keys" ? &seenKeys
-                         : name == "--out"  ? &seenOut
-                                            : nullptr;
-            if (seen == nullptr) {
-                error = "unknown option " + name;
+        if (!optionWord) {
+            if (seenProgram) {
+                error = std::string("only one code file can be run, not also ") + argv[i];
                 return false;
             }
-            if (*seen) {
+            options.program = word;
+            seenProgram = true;
+            continue;
+        }
+        std::string name, value;
+        const bool hasValue = splitOption(word, name, value);
+        const bool flag = isOneOf(name, kFlagOptions, std::size(kFlagOptions));
+        if (!flag && !isOneOf(name, kValueOptions, std::size(kValueOptions))) {
+            error = "unknown option " + name;
+            return false;
+        }
+        for (const std::string& s : seen)
+            if (s == name) {
                 error = name + " is given twice";
                 return false;
             }
-            *seen = true;
-            if (name == "--steps") {
-                if (!parseCount(value, options.steps)) {
-                    error = "--steps needs a whole number of instructions, not '" + value + "'";
-                    return false;
-                }
-                options.limited = true;
-            } else if (name == "--keys") {
-                if (!parseKeyText(value, options.keys, error)) return false;
-            } else {
-                if (value.empty()) {
-                    error = "--out needs a file name";
-                    return false;
-                }
-                options.picturePath = value;
+        seen.push_back(name);
+        if (flag) {
+            if (hasValue) {
+                error = name + " takes no value";
+                return false;
             }
+            if (name == "--trace") options.trace = true;
+            if (name == "--virtual-clock") options.virtualClock = true;
+            if (name == "--check") options.check = true;
             continue;
         }
-        if (seenProgram) {
-            error = std::string("only one code file can be run, not also ") + argv[i];
-            return false;
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
         }
-        options.program = argv[i];
-        seenProgram = true;
+        if (!takeValue(name, value, options, error, showUsage)) return false;
     }
     if (!seenProgram) {
         error = "no code file given";
         return false;
     }
+    if (!checkCombination(options, seen.size(), error)) return false;
+    showUsage = false;
     return true;
 }
 

@@ -1,8 +1,8 @@
-// The command line of build/korvane-render:
-//   korvane-render FILE [--steps N] [--keys TEXT] [--out PICTURE.png] [--trace]
+// The command line of build/korvane-render (see kRenderHelp for every option).
 #pragma once
 
 #include "render/key_text.h"
+#include "shell/command_help.h"
 
 #include <cstdint>
 #include <string>
@@ -13,17 +13,27 @@ struct RenderOptions {
     bool limited = false; // --steps given
     uint64_t steps = 0;
     std::vector<ScriptedKey> keys;
-    std::string picturePath; // empty: no picture
+    std::string picturePath; // --out: what the window shows; empty for none
+    std::string canvasPath;  // --canvas: the bare canvas; empty for none
+    std::string recordPath;  // --record: every frame shown, as a GIF; empty for none
+    int32_t scale = 1;
+    bool framesLimited = false; // --frames given
+    uint64_t frames = 0;
+    bool virtualClock = false; // given, or implied by --record
     bool trace = false;
+    bool check = false;
     bool help = false;
 };
 
-extern const char* const kRenderUsage;
+extern const CommandHelp kRenderHelp;
+constexpr int32_t kMaxScale = 8;
 
 // Reads the arguments after the program name. False with a message for an unknown option,
-// a missing or malformed value, a repeated option or a missing or second code file.
+// a missing or malformed value, a repeated option, a picture name with the wrong extension,
+// or a missing or second code file. `showUsage` tells whether the message should be followed
+// by the usage (a mistake in the words rather than in one value).
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
-                        std::string& error);
+                        std::string& error, bool& showUsage);
 
 // Whether the code file can be run: it must be a readable regular file that is not empty and
 // whose first line is not empty (the loader would otherwise show a notice and wait for a key).

@@ -9,27 +9,32 @@
 #include <vector>
 
 bool writeCanvasPng(FILE* file, const uint32_t* canvas, int32_t width, int32_t height,
-                    std::string& error) {
-    if (width <= 0 || height <= 0) {
+                    std::string& error, int32_t scale) {
+    if (width <= 0 || height <= 0 || scale <= 0) {
         error = "the canvas has no pixels";
         return false;
     }
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-    std::vector<uint8_t> rgb(w * h * 3);
+    const size_t s = static_cast<size_t>(scale), rowBytes = w * s * 3;
+    std::vector<uint8_t> rgb(rowBytes * h * s);
     for (size_t y = 0; y < h; ++y) {
-        uint8_t* row = &rgb[y * w * 3];
+        uint8_t* row = &rgb[y * s * rowBytes];
         for (size_t x = 0; x < w; ++x) {
             const uint32_t word = canvas[x * h + y];
-            row[x * 3] = static_cast<uint8_t>(word >> 16);
-            row[x * 3 + 1] = static_cast<uint8_t>(word >> 8);
-            row[x * 3 + 2] = static_cast<uint8_t>(word);
+            for (size_t k = 0; k < s; ++k) {
+                uint8_t* pixel = row + (x * s + k) * 3;
+                pixel[0] = static_cast<uint8_t>(word >> 16);
+                pixel[1] = static_cast<uint8_t>(word >> 8);
+                pixel[2] = static_cast<uint8_t>(word);
+            }
         }
+        for (size_t k = 1; k < s; ++k) std::memcpy(row + k * rowBytes, row, rowBytes);
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
+    image.width = static_cast<png_uint_32>(w * s);
+    image.height = static_cast<png_uint_32>(h * s);
     image.format = PNG_FORMAT_RGB;
     const int ok = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr);
     if (ok == 0) error = image.message[0] != '\0' ? image.message : "libpng could not write";

@@ -1,4 +1,4 @@
-// Writing the canvas as an 8-bit RGB PNG file.
+// Writing the canvas, or a picture in its layout, as an 8-bit RGB PNG file.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <string>
 
 // The canvas is column-major with the height as stride (pixel (x, y) is word x * height + y),
-// each word 0x00RRGGBB. False with a message when libpng cannot write the file.
+// each word 0x00RRGGBB. Every pixel becomes a scale x scale square. False with a message
+// when libpng cannot write the file.
 bool writeCanvasPng(FILE* file, const uint32_t* canvas, int32_t width, int32_t height,
-                    std::string& error);
+                    std::string& error, int32_t scale = 1);

@@ -1,5 +1,5 @@
 // The renderer's one state record: how far the run has got, which scripted keys are still to
-// be typed, where the picture goes, and why the run stopped.
+// be typed, where the pictures go, and why the run stopped.
 //
 // The run loop keeps its step count in machine.ticks between marks, so the loop itself does no
 // extra counting: anything that must know the count mid-run (the end instruction, a wait that
@@ -12,7 +12,17 @@
 #include <cstdio>
 #include <vector>
 
-enum class StopReason { end, steps, inputExhausted, windowClosed, exited };
+enum class StopReason { end, steps, frames, inputExhausted, windowClosed, exited };
+
+enum class OutputKind { window, canvas, animation };
+
+// A file asked for on the command line, opened before the run so that a bad path is
+// reported before anything runs.
+struct RenderOutput {
+    OutputKind kind;
+    FILE* file;
+    const char* path;
+};
 
 struct RenderState {
     uint64_t executedAtMark; // instructions run before the last mark
@@ -24,8 +34,8 @@ struct RenderState {
     uint64_t endCount; // instructions run before the end instruction that stopped the run
     std::vector<ScriptedKey> keys;
     size_t nextKey;
-    FILE* picture; // null: no picture is written
-    const char* picturePath;
+    std::vector<RenderOutput> outputs;
+    int32_t scale; // every picture is enlarged so many times
     bool finished;
 };
 

@@ -9,9 +9,13 @@ Without names every example of examples.list is checked. --update writes the pic
 the new references in tests/examples/reference/ and, scaled 2x, as the README's gallery in
 docs/gallery/; look at every one before committing it.
 
-Before running an example it checks the file's layout, since the loader cuts rows by counting
-characters: a line shorter or longer than the first shifts every row after it, and a stray
-at-sign in a comment moves the start cell.
+Before running an example it checks the file's layout with korvane-render --check, since the
+loader cuts rows by counting characters: a line shorter or longer than the first shifts every
+row after it. A program that runs for ever has no E, which --check reports; that one finding is
+expected of the examples that stop by the step limit. It also checks that there is exactly one
+at-sign, since a stray one in a comment moves the start cell.
+
+The picture compared is the bare canvas (--canvas).
 """
 
 import argparse
@@ -46,20 +50,17 @@ def read_manifest():
     return entries
 
 
-def check_layout(name, path):
+def check_layout(renderer, entry, path):
+    name = entry["name"]
+    run = subprocess.run([renderer, "--check", path], capture_output=True, text=True, timeout=60)
+    findings = run.stdout.splitlines()
+    if entry["stop"] == "steps":
+        findings = [f for f in findings if not f.endswith("never ends by itself")]
+    if findings or run.returncode not in (0, 1):
+        raise Failure(f"example {name}: korvane-render --check says:\n" +
+                      "\n".join(findings) + run.stderr)
     with open(path, "rb") as f:
         lines = f.read().split(b"\n")
-    if lines and lines[-1] == b"":
-        lines.pop()
-    width = len(lines[0])
-    for number, line in enumerate(lines, 1):
-        if line.endswith(b"\r"):
-            line = line[:-1]
-        if len(line) != width:
-            raise Failure(f"example {name}: line {number} is {len(line)} characters wide, "
-                          f"not {width} like the first line, so the rows after it shift")
-        if any(b < 32 for b in line):
-            raise Failure(f"example {name}: line {number} holds a control character")
     starts = sum(line.count(b"@") for line in lines)
     if starts != 1:
         raise Failure(f"example {name}: {starts} at-signs; the program needs exactly one, "
@@ -139,7 +140,7 @@ def scaled_twice(width, height, rows):
 
 def render(renderer, entry, picture):
     command = [renderer, os.path.join(EXAMPLES, entry["name"] + ".txt"),
-               "--steps", entry["steps"], "--out", picture]
+               "--steps", entry["steps"], "--canvas", picture]
     if entry["keys"] is not None:
         command += ["--keys", entry["keys"]]
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
@@ -186,7 +187,7 @@ def compare(name, made, reference_path):
 
 def check(entry, renderer, work, update):
     name = entry["name"]
-    check_layout(name, os.path.join(EXAMPLES, name + ".txt"))
+    check_layout(renderer, entry, os.path.join(EXAMPLES, name + ".txt"))
     picture = os.path.join(work, name + ".png")
     summary = render(renderer, entry, picture)
     with open(picture, "rb") as f:

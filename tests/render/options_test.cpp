@@ -15,7 +15,9 @@ bool parse(std::vector<std::string> words, RenderOptions& options, std::string& 
     words.insert(words.begin(), "korvane-render");
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
-    return parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+    bool showUsage = false;
+    return parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error,
+                              showUsage);
 }
 
 TEST(RenderOptions, ReadsEveryOptionInEitherForm) {

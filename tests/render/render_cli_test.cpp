@@ -40,6 +40,7 @@ TEST_P(RendererErrors, EndWithStatusTwoAndAMessage) {
     const std::string program = folder.write("good.txt", "E");
     folder.write("empty.txt", "");
     folder.write("blank-first-line.txt", "\nE\n");
+    folder.write("code.png", "E");
     std::vector<std::string> arguments;
     for (const std::string& a : GetParam().arguments)
         arguments.push_back(a == "PROGRAM" ? program : a);
@@ -70,11 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TwoFiles", {"PROGRAM", "PROGRAM"}, "only one code file", true},
         ErrorCase{"OptionAfterDashes", {"--", "PROGRAM", "--trace"}, "only one code file", true},
         ErrorCase{
-            "PictureOverCodeFile", {"PROGRAM", "--out", "good.txt"}, "is the code file", false},
+            "PictureOverCodeFile", {"code.png", "--out", "code.png"}, "is the code file", false},
         ErrorCase{"UnwritablePicture",
                   {"PROGRAM", "--out", "no/such/folder/p.png"},
                   "cannot write no/such/folder/p.png",
-                  false}),
+                  false},
+        ErrorCase{"PictureNotPng", {"PROGRAM", "--out", "p.jpg"}, "must end in .png", false},
+        ErrorCase{"CanvasNotPng", {"PROGRAM", "--canvas=p"}, "must end in .png", false},
+        ErrorCase{"RecordingNotGif", {"PROGRAM", "--record", "a.png"}, "must end in .gif", false},
+        ErrorCase{"ScaleTooLarge", {"PROGRAM", "--scale", "9"}, "from 1 to 8", true},
+        ErrorCase{"NoFrames", {"PROGRAM", "--frames", "0"}, "above 0", true},
+        ErrorCase{"TwoOutputsOneFile",
+                  {"PROGRAM", "--out", "a.png", "--canvas", "a.png"},
+                  "the same file",
+                  true},
+        ErrorCase{
+            "CheckWithOptions", {"PROGRAM", "--check", "--trace"}, "only the code file", true},
+        ErrorCase{"FlagWithValue", {"PROGRAM", "--trace=1"}, "takes no value", true}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST(Renderer, HelpGoesToStandardOutput) {
@@ -289,7 +302,7 @@ class RendererPicture : public ::testing::TestWithParam<PictureCase> {};
 TEST_P(RendererPicture, WritesTheCanvasAsAnRgbPng) {
     ScratchFolder folder;
     const std::string program = folder.write("program.txt", GetParam().program);
-    const RendererRun run = runRenderer({program, "--out", "picture.png"}, folder);
+    const RendererRun run = runRenderer({program, "--canvas", "picture.png"}, folder);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string path = folder.path + "/picture.png";
     std::ifstream file(path, std::ios::binary);
@@ -320,12 +333,83 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Renderer, WritesThePictureWhenInputRunsOut) {
     ScratchFolder folder;
     const std::string program = folder.write("program.txt", "10)u20)dP1JE");
-    const RendererRun run = runRenderer({program, "--out", "picture.png"}, folder);
+    const RendererRun run = runRenderer({program, "--canvas", "picture.png"}, folder);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lastLine(run.out).rfind("stopped: input exhausted at (10,0)", 0), 0u) << run.out;
     Picture picture;
     ASSERT_TRUE(readPicture(folder.path + "/picture.png", picture));
     EXPECT_EQ(picture.pixel(10, 20), 0xFFFFFFu);
+}
+
+// --out saves what the window shows: the canvas as last presented, with the shell's text over
+// it; the pixel drawn after the last R is only on the canvas. The number prompt ">" and the
+// typed 4 are drawn at the pen position (30, 20).
+TEST(Renderer, OutSavesTheWindowAndCanvasTheBareCanvas) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "10)u20)dPR30)P1JE");
+    const RendererRun run = runRenderer(
+        {program, "--keys", "4", "--out", "window.png", "--canvas", "canvas.png"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture window, canvas;
+    ASSERT_TRUE(readPicture(folder.path + "/window.png", window));
+    ASSERT_TRUE(readPicture(folder.path + "/canvas.png", canvas));
+    EXPECT_EQ(window.pixel(10, 20), 0xFFFFFFu);
+    EXPECT_EQ(canvas.pixel(10, 20), 0xFFFFFFu);
+    EXPECT_EQ(canvas.pixel(30, 20), 0xFFFFFFu);
+    size_t windowInk = 0, canvasInk = 0;
+    for (uint32_t x = 31; x < 46; ++x)
+        for (uint32_t y = 20; y < 28; ++y) {
+            windowInk += window.pixel(x, y) == 0xFFFFFFu;
+            canvasInk += canvas.pixel(x, y) != 0;
+        }
+    EXPECT_GT(windowInk, 8u);
+    EXPECT_EQ(canvasInk, 0u);
+}
+
+// The menu's Exit ends the process after SDL has shut down; the window picture is the menu.
+TEST(Renderer, OutAfterTheMenusExitShowsTheMenu) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", kCounter);
+    const RendererRun run = runRenderer({program, "--keys", "\\e2", "--out", "menu.png"}, folder);
+    ASSERT_EQ(run.status, 1) << run.err;
+    Picture menu;
+    ASSERT_TRUE(readPicture(folder.path + "/menu.png", menu));
+    size_t ink = 0;
+    for (uint32_t y = 0; y < menu.height; ++y)
+        for (uint32_t x = 0; x < menu.width; ++x) ink += menu.pixel(x, y) != 0;
+    EXPECT_GT(ink, 200u);
+}
+
+TEST(Renderer, ScaleEnlargesByWholePixels) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "100)u80)dl1)u2)dPRE");
+    const RendererRun run = runRenderer({program, "--out", "big.png", "--scale=3"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture big;
+    ASSERT_TRUE(readPicture(folder.path + "/big.png", big));
+    EXPECT_EQ(big.width, 300u);
+    EXPECT_EQ(big.height, 240u);
+    for (uint32_t x = 0; x < 12; ++x)
+        for (uint32_t y = 0; y < 12; ++y)
+            EXPECT_EQ(big.pixel(x, y), x / 3 == 1 && y / 3 == 2 ? 0xFFFFFFu : 0u) << x << "," << y;
+}
+
+TEST(Renderer, FramesLimitStopsTheRun) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "R1+");
+    const RendererRun run = runRenderer({program, "--frames", "3"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "stopped: frames at (0,0); instructions: 6; top: 2\n");
+}
+
+// The clock stands still while instructions run and moves by what the waits wait: two frame
+// waits of 30 ms.
+TEST(Renderer, VirtualClockMovesOnlyByWhatTheProgramWaits) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "30XjjjtE");
+    const RendererRun run = runRenderer({program, "--virtual-clock"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("; top: 60\n"), std::string::npos) << run.out;
 }
 
 TEST(Renderer, NoPictureWithoutOut) {

@@ -1,0 +1,50 @@
+// The recorder sits on the screen layer's display hook, which runs after every push of the
+// surface to the window, so it sees exactly what a window would show, shell text included.
+#include "render/recorder.h"
+
+#include "media/events.h"
+#include "media/screen.h"
+#include "render/finish.h"
+#include "render/gif_writer.h"
+
+namespace {
+
+struct Recorder {
+    RecorderSettings settings;
+    uint64_t shown;
+    std::vector<uint32_t> window;
+    int32_t width, height;
+};
+
+Recorder recorder;
+
+void keepWindow() {
+    captureScreen(recorder.window);
+    recorder.width = screenWidth;
+    recorder.height = screenHeight;
+}
+
+void frameShown() {
+    ++recorder.shown;
+    if (recorder.settings.record || recorder.settings.keepWindow) keepWindow();
+    if (recorder.settings.record)
+        addGifFrame(recorder.window.data(), recorder.width, recorder.height, getTicks());
+    if (recorder.settings.limited && recorder.shown >= recorder.settings.frames)
+        finishRender(StopReason::frames);
+}
+
+} // namespace
+
+void startRecorder(const RecorderSettings& settings) {
+    recorder = Recorder{settings, 0, {}, 0, 0};
+    keepWindow();
+    if (settings.record) startGif(settings.scale);
+    const bool follow = settings.record || settings.keepWindow || settings.limited;
+    setDisplayHook(follow ? frameShown : nullptr);
+}
+
+const std::vector<uint32_t>& lastWindowShown(int32_t& width, int32_t& height) {
+    width = recorder.width;
+    height = recorder.height;
+    return recorder.window;
+}

@@ -1,0 +1,80 @@
+// The help text written from a command's record, and korvane's record itself.
+#include "shell/command_help.h"
+
+#ifndef KORVANE_VERSION
+#define KORVANE_VERSION "unknown"
+#endif
+
+const char* const kKorvaneVersion = KORVANE_VERSION;
+
+namespace {
+
+constexpr size_t kTextWidth = 79;
+constexpr size_t kIndent = 6;
+
+// Appends `text` wrapped at word boundaries, each line indented by `indent` spaces.
+void appendWrapped(std::string& out, const std::string& text, size_t indent) {
+    size_t column = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(i, end - i);
+        i = end;
+        if (word.empty()) break;
+        if (column > 0 && column + 1 + word.size() > kTextWidth) {
+            out += '\n';
+            column = 0;
+        }
+        if (column == 0) {
+            out.append(indent, ' ');
+            column = indent;
+        } else {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    }
+    out += '\n';
+}
+
+const HelpOption kKorvaneOptions[] = {
+    {"FILE", "the code file to run; without one, korvane.txt in the current folder, or the "
+             "installed korvane.txt when the current folder has none"},
+    {"--help", "print this text and exit, unless a file of that name exists, which is run"},
+    {"--version", "print the version and exit, unless a file of that name exists, which is run"},
+};
+
+} // namespace
+
+std::string helpText(const CommandHelp& help) {
+    std::string out = std::string("usage: ") + help.name + " " + help.synopsis + "\n";
+    appendWrapped(out, help.summary, 0);
+    for (size_t i = 0; i < help.optionCount; ++i) {
+        out += "  ";
+        out += help.options[i].words;
+        out += '\n';
+        appendWrapped(out, help.options[i].explanation, kIndent);
+    }
+    return out;
+}
+
+const CommandHelp kKorvaneHelp = {
+    "korvane",
+    "run a Korvane program in a window",
+    "[FILE | --help | --version]",
+    "Korvane is a two-dimensional programming language with graphics: a program is a text "
+    "file whose characters form a grid of one-character instructions. korvane loads FILE and "
+    "runs it in a 256 x 256 window until the window is closed. Escape opens the menu: "
+    "continue, exit, load another code file, the memory editor, the debug modes, typed "
+    "instructions and the About text. Arguments after the first are ignored.\n\n"
+    "The window needs a display. Without DISPLAY and without a video driver chosen in "
+    "SDL_VIDEODRIVER, korvane says that no display is available and exits with status 1.",
+    kKorvaneOptions,
+    sizeof kKorvaneOptions / sizeof kKorvaneOptions[0],
+    "0 when the window is closed while the program runs; 1 after the menu's Exit, when the "
+    "window is closed during a menu, a prompt or a wait, and when no display is available or "
+    "SDL cannot start.",
+};

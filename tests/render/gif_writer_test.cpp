@@ -1,0 +1,119 @@
+// The GIF recorder as a unit: frames come back as they were given, stored as the rectangles
+// that changed, with exact colours up to 256 and close ones beyond, and delays that add up.
+#include "gif_reader.h"
+#include "render/gif_writer.h"
+#include "run_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A width x height frame in the canvas layout, filled by colour(x, y).
+template <typename Colour> std::vector<uint32_t> frame(int32_t w, int32_t h, Colour colour) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y) pixels[static_cast<size_t>(x) * h + y] = colour(x, y);
+    return pixels;
+}
+
+GifAnimation finishAndRead(const ScratchFolder& folder, uint32_t endMs) {
+    const std::string path = folder.path + "/a.gif";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::string error;
+    EXPECT_TRUE(finishGif(file, endMs, error)) << error;
+    std::fclose(file);
+    GifAnimation animation;
+    EXPECT_TRUE(readGif(path, animation, error)) << error;
+    return animation;
+}
+
+TEST(GifWriter, FramesComeBackExactlyAsChangedRectangles) {
+    ScratchFolder folder;
+    startGif(1);
+    // 64 colours, so the palette is exact.
+    const auto first =
+        frame(40, 30, [](int32_t x, int32_t y) { return uint32_t(x % 8 * 30 << 16 | y % 8 * 30); });
+    auto second = first;
+    second[5 * 30 + 7] = 0xFFFFFF;  // one pixel at (5, 7)
+    second[9 * 30 + 12] = 0x00FF00; // and one at (9, 12)
+    addGifFrame(first.data(), 40, 30, 1000);
+    addGifFrame(second.data(), 40, 30, 1040);
+    addGifFrame(second.data(), 40, 30, 1100); // nothing new: not stored
+    addGifFrame(first.data(), 40, 30, 1234);
+    EXPECT_EQ(gifFramesAdded(), 4u);
+    const GifAnimation a = finishAndRead(folder, 1300);
+    ASSERT_EQ(a.frames.size(), 3u);
+    EXPECT_TRUE(a.loops);
+    EXPECT_EQ(a.width, 40u);
+    EXPECT_EQ(a.height, 30u);
+    const std::vector<uint32_t>* given[] = {&first, &second, &first};
+    for (size_t i = 0; i < 3; ++i)
+        for (uint32_t x = 0; x < 40; ++x)
+            for (uint32_t y = 0; y < 30; ++y)
+                ASSERT_EQ(a.pixel(i, x, y), (*given[i])[x * 30 + y]) << i << ": " << x << "," << y;
+    EXPECT_EQ(a.frames[1].left, 5);
+    EXPECT_EQ(a.frames[1].top, 7);
+    EXPECT_EQ(a.frames[1].width, 5);
+    EXPECT_EQ(a.frames[1].height, 6);
+    // 0 -> 40 -> 234 ms: 4 and 19 hundredths (rounded so that they add up to 23), and the
+    // last frame at least a second.
+    EXPECT_EQ(a.frames[0].delayCs, 4);
+    EXPECT_EQ(a.frames[1].delayCs, 19);
+    EXPECT_EQ(a.frames[2].delayCs, 100);
+}
+
+TEST(GifWriter, MoreThan256ColoursGetACloseMedianCutPalette) {
+    ScratchFolder folder;
+    startGif(1);
+    const auto many = frame(
+        64, 64, [](int32_t x, int32_t y) { return uint32_t(x * 4 << 16 | y * 4 << 8 | 128); });
+    addGifFrame(many.data(), 64, 64, 0);
+    const GifAnimation a = finishAndRead(folder, 0);
+    ASSERT_EQ(a.frames.size(), 1u);
+    // 4096 colours in 256: each channel within 32, and within 8 on average.
+    int worst = 0, total = 0;
+    for (uint32_t x = 0; x < 64; ++x)
+        for (uint32_t y = 0; y < 64; ++y) {
+            const uint32_t got = a.pixel(0, x, y), want = many[x * 64 + y];
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int error = std::abs(int(got >> shift & 255) - int(want >> shift & 255));
+                worst = std::max(worst, error);
+                total += error;
+            }
+        }
+    EXPECT_LE(worst, 32);
+    EXPECT_LE(total / (64 * 64 * 3), 8);
+}
+
+// A window that grows: the screen is the largest frame, and what a smaller frame does not
+// cover is black.
+TEST(GifWriter, TheScreenIsTheLargestFrame) {
+    ScratchFolder folder;
+    startGif(2);
+    const auto small = frame(10, 8, [](int32_t, int32_t) { return 0xFF0000u; });
+    const auto large = frame(20, 16, [](int32_t x, int32_t) { return x < 15 ? 0x0000FFu : 0u; });
+    addGifFrame(small.data(), 10, 8, 0);
+    addGifFrame(large.data(), 20, 16, 500);
+    const GifAnimation a = finishAndRead(folder, 500);
+    ASSERT_EQ(a.frames.size(), 2u);
+    EXPECT_EQ(a.width, 40u);
+    EXPECT_EQ(a.height, 32u);
+    EXPECT_EQ(a.pixel(0, 19, 15), 0xFF0000u);
+    EXPECT_EQ(a.pixel(0, 20, 15), 0u);
+    EXPECT_EQ(a.pixel(0, 5, 20), 0u);
+    EXPECT_EQ(a.pixel(1, 29, 31), 0x0000FFu);
+    EXPECT_EQ(a.pixel(1, 30, 0), 0u);
+    EXPECT_EQ(a.frames[0].delayCs, 50);
+}
+
+TEST(GifWriter, RefusesARecordingWithoutFrames) {
+    startGif(1);
+    std::string error;
+    EXPECT_FALSE(finishGif(stdout, 0, error));
+    EXPECT_NE(error.find("no frame"), std::string::npos);
+}
+
+} // namespace
