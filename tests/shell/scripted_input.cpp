@@ -1,5 +1,4 @@
-// The wrapped SDL_Delay and the script it runs. The test binaries link with
-// -Wl,--wrap=SDL_Delay, so the event layer's sleeps come here first.
+// The script, run through the event layer's empty-queue hook (media/test_input.h).
 #include "scripted_input.h"
 
 #include "media/events.h"
@@ -11,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" void __real_SDL_Delay(Uint32 ms);
-
 namespace {
 
 struct Script {
@@ -22,38 +19,37 @@ struct Script {
 };
 Script script;
 
-// About ten seconds of waiting with nothing left to give means the test expected the program
-// to finish earlier; stop rather than hang.
+// About ten seconds of waiting (a poll each 5 ms) with nothing left to give means the test
+// expected the program to finish earlier; stop rather than hang.
 constexpr int32_t kIdleLimit = 2000;
 
 bool queueEmpty() {
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_ALLEVENTS) <= 0;
 }
 
-void onDelay() {
-    if (script.steps.empty() || !queueEmpty()) return;
+// Only waits take steps: the run loop's look at the host between instructions never sleeps,
+// so a step there would answer a wait that has not come yet. Returns whether the step queued
+// events, which the wait then takes before anything else runs.
+bool onEmptyQueue(EmptyQueue who) {
+    if (who != EmptyQueue::inputWait) return false;
     if (script.next < script.steps.size()) {
-        // The step may queue more; it is taken before anything else runs.
         script.steps[script.next++]();
-        return;
+        return !queueEmpty();
     }
     if (++script.idleWaits > kIdleLimit) {
         std::fprintf(stderr, "scripted input: the program still waits after the last step\n");
         std::abort();
     }
+    return false;
 }
 
 } // namespace
-
-extern "C" void __wrap_SDL_Delay(Uint32 ms) {
-    onDelay();
-    __real_SDL_Delay(ms);
-}
 
 void setScript(std::vector<ScriptStep> steps) {
     script.steps = std::move(steps);
     script.next = 0;
     script.idleWaits = 0;
+    setEmptyQueueHook(script.steps.empty() ? nullptr : onEmptyQueue);
 }
 
 bool scriptFinished() {

@@ -1,8 +1,8 @@
 // Input that arrives when the program waits for it.
 //
-// Every wait of the event layer sleeps through SDL_Delay, and the shell tests are linked with
-// that call wrapped. Whenever the program sleeps while SDL's queue is empty, the next step of
-// the script runs: it queues keys, closes the window or copies the screen. A script therefore
+// The script is the event layer's empty-queue hook (media/test_input.h): whenever a wait of
+// the program polls and finds SDL's queue empty, the next step of the script runs: it queues
+// keys, closes the window or copies the screen. A script therefore
 // reads as a conversation with the program, each step answering the screen before it, and no
 // key can be swallowed by a key wait that empties the queue before the program is ready.
 #pragma once
