@@ -41,20 +41,33 @@ void expectCoverage(const std::vector<CanvasPoint>& lit, const Coverage& want, c
 
 using UnitsTest = OpsTest;
 
-// Every graphics character has a row, so none silently does nothing, and every row carries the
+// With the graphics installed every plain character has a row, so none silently does nothing,
+// and so do the extended graphics instructions; every row of the graphics units carries the
 // stack effect and meaning that the manual and the tracer print.
 TEST_F(UnitsTest, EveryGraphicsInstructionHasADescribedRow) {
-    const std::string plain = "BCEFHIJKLMPRUcefhijklmrty";
-    const std::string extended = "HIPUjr";
-    for (const std::string* set : {&plain, &extended}) {
-        for (char ch : *set) {
-            const InstructionRow* row = set == &plain ? findPlainRow(ch) : findExtendedRow(ch);
-            ASSERT_NE(row, nullptr) << (set == &plain ? "" : "X") << ch;
-            const std::string effect = row->stackEffect;
-            EXPECT_EQ(effect.rfind("( ", 0), 0u) << ch << " " << effect;
-            EXPECT_NE(effect.find("--"), std::string::npos) << ch << " " << effect;
-            EXPECT_EQ(effect.back(), ')') << ch << " " << effect;
-            EXPECT_GT(std::string(row->meaning).size(), 10u) << ch;
+    for (int ch = '!'; ch <= '~'; ++ch)
+        EXPECT_NE(findPlainRow(static_cast<uint8_t>(ch)), nullptr) << static_cast<char>(ch);
+    for (char ch : std::string("HIPUjr")) EXPECT_NE(findExtendedRow(ch), nullptr) << "X" << ch;
+    // The graphics units are those installed after the core's.
+    clearInstructionTables();
+    installCoreInstructions();
+    const size_t coreUnits = installedUnitCount();
+    installGraphicsInstructions();
+    installShellHost();
+    for (size_t u = coreUnits; u < installedUnitCount(); ++u) {
+        const InstructionUnit& unit = installedUnit(u);
+        for (const bool extended : {false, true}) {
+            const InstructionRow* rows = extended ? unit.extended : unit.plain;
+            const size_t count = extended ? unit.extendedCount : unit.plainCount;
+            for (size_t i = 0; i < count; ++i) {
+                const std::string effect = rows[i].stackEffect;
+                const std::string what = std::string(unit.name) + (extended ? " X" : " ") +
+                                         static_cast<char>(rows[i].character) + " " + effect;
+                EXPECT_EQ(effect.rfind("( ", 0), 0u) << what;
+                EXPECT_NE(effect.find("--"), std::string::npos) << what;
+                EXPECT_EQ(effect.back(), ')') << what;
+                EXPECT_GT(std::string(rows[i].meaning).size(), 10u) << what;
+            }
         }
     }
 }
