@@ -267,6 +267,11 @@ bool finishGif(FILE* out, uint32_t endMs, std::string& error) {
         ok = appendImage(file, gif.frames[i], centiseconds(next) - centiseconds(start), i == 0);
         std::vector<uint8_t>().swap(gif.frames[i].indices);
     }
+    // Closing the file frees giflib's record but not the images in it: they are freed here,
+    // through a record of their own.
+    GifFileType images{};
+    images.SavedImages = file->SavedImages;
+    images.ImageCount = file->ImageCount;
     if (!ok) {
         error = "out of memory";
         EGifCloseFile(file, &code);
@@ -274,6 +279,7 @@ bool finishGif(FILE* out, uint32_t endMs, std::string& error) {
         ok = false;
         error = "could not write the file";
     }
+    GifFreeSavedImages(&images);
     gif = GifRecording{};
     return ok;
 }
