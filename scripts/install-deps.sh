@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev             # libFuzzer targets
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X window (Xvfb, xdotool, xwd)
   python3                              # test drivers for the end-to-end tests
+  emscripten chromium                  # the browser playground and its tests in a real browser
+  nodejs                               # the browser tests' driver (npm packages in tests/web)
 )
 
 missing=()
@@ -19,6 +21,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm comes with some builds of nodejs; Debian's own is a package of its own.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include "media/browser.h"
+#endif
+
 namespace {
 
 bool virtualOn = false;
@@ -29,5 +33,9 @@ void sleepMilliseconds(uint32_t ms) {
     if (virtualOn)
         virtualNow += ms;
     else
+#ifdef __EMSCRIPTEN__
+        browserPause(ms); // the page's turn; every wait sleeps through here
+#else
         SDL_Delay(ms);
+#endif
 }

@@ -9,6 +9,13 @@
 
 #include <cstdint>
 
+// Key codes are SDL 1.2's, all below its SDLK_LAST; emscripten's SDLK_LAST is about 2^30, so
+// the tables take this bound instead.
+constexpr int32_t kKeyCodeCount = 323;
+#ifndef __EMSCRIPTEN__
+static_assert(SDLK_LAST == kKeyCodeCount, "SDL 1.2 key codes");
+#endif
+
 struct EventState {
     SDL_Event lastEvent;
     bool lastPollTookEvent;
@@ -16,12 +23,12 @@ struct EventState {
     int32_t keyCount;
     // Per key, whether its current press has been reported. A fixed table in place of a map:
     // no allocation, and a key never queried reads as false either way.
-    bool reported[SDLK_LAST];
+    bool reported[kKeyCodeCount];
     int32_t lastTyped;
 
     // Inert until a test turns them on.
     bool keyOverride;
-    Uint8 heldKeys[SDLK_LAST];
+    Uint8 heldKeys[kKeyCodeCount];
     bool mouseOverride;
     int32_t mouseX, mouseY;
     Uint8 mouseMask;

@@ -6,16 +6,32 @@
 
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include "media/browser.h"
+#endif
+
 EventState eventState;
 
 namespace {
 
 constexpr uint32_t kPollDelay = 5;
 
+// One event from SDL's queue; the browser's events that SDL 1.2 has no counterpart of are
+// passed over.
+bool pollSdl(SDL_Event& e) {
+#ifdef __EMSCRIPTEN__
+    while (SDL_PollEvent(&e) != 0)
+        if (keepBrowserEvent(e)) return true;
+    return false;
+#else
+    return SDL_PollEvent(&e) != 0;
+#endif
+}
+
 void followEvent(const SDL_Event& e) {
     if (eventState.keyOverride && (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)) {
         const int32_t key = e.key.keysym.sym;
-        if (key >= 0 && key < SDLK_LAST) eventState.heldKeys[key] = e.type == SDL_KEYDOWN;
+        if (key >= 0 && key < kKeyCodeCount) eventState.heldKeys[key] = e.type == SDL_KEYDOWN;
     }
     if (eventState.mouseOverride &&
         (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)) {
@@ -45,7 +61,7 @@ uint8_t readMouse(int32_t& x, int32_t& y) {
 } // namespace
 
 bool takeEvent() {
-    if (SDL_PollEvent(&eventState.lastEvent) == 0) return false;
+    if (!pollSdl(eventState.lastEvent)) return false;
     followEvent(eventState.lastEvent);
     return true;
 }
@@ -61,6 +77,11 @@ namespace {
 // The host poll between instructions: SDL's queue every time, the window system's at most once
 // a millisecond, since reading the connection costs system calls.
 bool takeHostEvent(EmptyQueue who) {
+#ifdef __EMSCRIPTEN__
+    // The page's events arrive only while it has the thread: hand it back when that is due.
+    handBackWhenDue(SDL_GetTicks());
+    if (takeEvent()) return true;
+#else
     static uint32_t lastPump = 0;
     const uint32_t now = SDL_GetTicks();
     if (now != lastPump) {
@@ -71,6 +92,7 @@ bool takeHostEvent(EmptyQueue who) {
         followEvent(eventState.lastEvent);
         return true;
     }
+#endif
     const EmptyQueueHook hook = eventState.emptyQueueHook;
     return hook != nullptr && hook(who) && takeEvent();
 }
@@ -96,19 +118,27 @@ bool lastPollTookEvent() {
 
 void refreshKeyState() {
     int count = 0;
+#ifdef __EMSCRIPTEN__
+    eventState.keyTable = SDL_GetKeyboardState(&count); // its headers are SDL 2's
+#else
     eventState.keyTable = SDL_GetKeyState(&count);
+#endif
     eventState.keyCount = count;
 }
 
 bool keyHeld(int32_t key) {
-    if (eventState.keyOverride) return key >= 0 && key < SDLK_LAST && eventState.heldKeys[key] != 0;
+    if (eventState.keyOverride)
+        return key >= 0 && key < kKeyCodeCount && eventState.heldKeys[key] != 0;
+#ifdef __EMSCRIPTEN__
+    key = browserKeyIndex(key);
+#endif
     return eventState.keyTable != nullptr && key >= 0 && key < eventState.keyCount &&
            eventState.keyTable[key] != 0;
 }
 
 bool keyNewlyPressed(int32_t key) {
     // No code outside SDL's key range is ever held.
-    if (key < 0 || key >= SDLK_LAST) return false;
+    if (key < 0 || key >= kKeyCodeCount) return false;
     if (!keyHeld(key)) {
         eventState.reported[key] = false;
         return false;

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include "media/browser.h"
+#endif
+
 int32_t screenWidth = 256;
 int32_t screenHeight = 256;
 
@@ -18,7 +22,19 @@ ScreenState screenState{nullptr, kNativeLayout, false, 0, {}};
 namespace {
 
 constexpr Uint32 kInitEverything = 0xFFFF;
+#ifdef __EMSCRIPTEN__
+constexpr Uint32 kWindowFlags = 0; // a surface with its own pixel buffer from the start
+#else
 constexpr Uint32 kWindowFlags = 0x20000001; // SDL_HWSURFACE | SDL_HWPALETTE
+#endif
+
+int initSdl() {
+#ifdef __EMSCRIPTEN__
+    return startSdlOnce(kInitEverything);
+#else
+    return SDL_Init(kInitEverything);
+#endif
+}
 
 void quitAtExit() {
     ++screenState.exitHandlerRuns;
@@ -36,7 +52,7 @@ void quitAtExit() {
 void setupScreen(int32_t width, int32_t height, const char* caption) {
     screenWidth = width;
     screenHeight = height;
-    if (SDL_Init(kInitEverything) < 0) failSetup("Unable to init SDL: %s\n");
+    if (initSdl() < 0) failSetup("Unable to init SDL: %s\n");
     // A program may resize its window every frame; one handler is enough for all of them.
     if (!screenState.exitHandlerRegistered) {
         std::atexit(quitAtExit);
@@ -45,14 +61,19 @@ void setupScreen(int32_t width, int32_t height, const char* caption) {
     SDL_Surface* surface = SDL_SetVideoMode(width, height, 32, kWindowFlags);
     if (surface == nullptr) failSetup("Unable to set video: %s\n");
     attachSurface(surface);
+#ifdef __EMSCRIPTEN__
+    holdSurface(surface);
+#endif
     SDL_WM_SetCaption(caption, nullptr);
     SDL_EnableUNICODE(1);
+#ifndef __EMSCRIPTEN__ // no SDL_EventState there: the browser's events leave motion out
     // SDL keeps at most 128 queued events; motion would crowd out keys and the close request
     // while a prompt takes one event every 5 ms. The mouse state still follows the pointer.
     // Setting an event state empties SDL's whole queue, so it is set only when it is not yet
     // in force: a program resizing its window every frame would lose every close and key.
     if (SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY) != SDL_IGNORE)
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+#endif
 }
 
 void attachSurface(SDL_Surface* surface) {
@@ -75,7 +96,11 @@ void visibleSize(int32_t& width, int32_t& height) {
 void clearScreen(RgbColor colour) {
     const uint32_t word = colour.red << 16 | colour.green << 8 | colour.blue;
     if (screenState.surface != nullptr) {
+#ifdef __EMSCRIPTEN__
+        fillSurface(screenState.surface, toSurfaceWord(screenState.layout, word));
+#else
         SDL_FillRect(screenState.surface, nullptr, toSurfaceWord(screenState.layout, word));
+#endif
         return;
     }
     lockSurface(); // sizes the off-screen pixels
@@ -91,7 +116,11 @@ void setDisplayHook(void (*hook)()) {
 }
 
 void updateDisplay() {
+#ifdef __EMSCRIPTEN__
+    if (screenState.surface != nullptr) showSurface(screenState.surface);
+#else
     if (screenState.surface != nullptr) SDL_UpdateRect(screenState.surface, 0, 0, 0, 0);
+#endif
     if (displayHook != nullptr) displayHook();
 }
 

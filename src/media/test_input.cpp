@@ -11,7 +11,7 @@ namespace {
 
 bool queueKey(int32_t key, bool down, uint16_t character) {
     // SDLKey has no fixed underlying type: only its own range may be cast to it.
-    if (key < 0 || key >= SDLK_LAST) return false;
+    if (key < 0 || key >= kKeyCodeCount) return false;
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -66,7 +66,7 @@ void overrideKeyTable() {
 
 void holdKey(int32_t key, bool held) {
     if (!eventState.keyOverride) overrideKeyTable();
-    if (key >= 0 && key < SDLK_LAST) eventState.heldKeys[key] = held ? 1 : 0;
+    if (key >= 0 && key < kKeyCodeCount) eventState.heldKeys[key] = held ? 1 : 0;
 }
 
 void restoreKeyTable() {

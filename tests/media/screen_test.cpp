@@ -143,6 +143,28 @@ TEST_F(ScreenTest, OtherChannelOrdersShowTheSameColours) {
     }
 }
 
+// A pixel format that gives only its masks, with every shift and loss 0, as the browser's
+// emulated SDL does: the channels must still land where the masks say.
+TEST_F(ScreenTest, ChannelPlacesComeFromTheMasksAlone) {
+    screenWidth = 8;
+    screenHeight = 4;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 4, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u);
+    ASSERT_NE(surface, nullptr);
+    SDL_PixelFormat& f = *surface->format;
+    f.Rshift = f.Gshift = f.Bshift = f.Ashift = 0;
+    f.Rloss = f.Gloss = f.Bloss = f.Aloss = 0;
+    attachSurface(surface);
+    const std::vector<uint32_t> canvas(8 * 4, 0x00123456u);
+    presentCanvas(canvas.data());
+    EXPECT_EQ(surfaceWord(5, 2), 0xFF563412u);
+    std::vector<uint32_t> captured;
+    captureScreen(captured);
+    EXPECT_EQ(captured, canvas);
+    attachSurface(nullptr);
+    SDL_FreeSurface(surface);
+}
+
 TEST(ScreenWithoutWindow, OffscreenPixelsBehaveLikeTheWindow) {
     attachSurface(nullptr);
     screenWidth = 7;

@@ -1,0 +1,48 @@
+// The window in the browser: SDL started once, and the screen's pixel buffer as the only copy
+// of the picture, pushed to the canvas when the display is updated.
+#include "media/browser.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+namespace {
+
+bool sdlStarted = false;
+constexpr uint32_t kHandBackInterval = 16; // a frame; well inside the page's 33 ms
+uint32_t lastHandBack = 0;
+
+} // namespace
+
+void handBackWhenDue(uint32_t now) {
+    if (now - lastHandBack < kHandBackInterval) return;
+    browserPause(0);
+    // The time the page took is not computing.
+    lastHandBack = SDL_GetTicks();
+}
+
+int startSdlOnce(Uint32 flags) {
+    if (sdlStarted) return 0;
+    const int result = SDL_Init(flags);
+    if (result >= 0) sdlStarted = true;
+    return result;
+}
+
+void holdSurface(SDL_Surface* surface) {
+    // A locked screen normally reads the canvas back into the buffer on every lock; the
+    // buffer is kept as the truth instead, so the one read is this first lock's.
+    EM_ASM(Module['screenIsReadOnly'] = true;);
+    SDL_LockSurface(surface);
+}
+
+void showSurface(SDL_Surface* surface) {
+    SDL_UnlockSurface(surface); // copies the buffer onto the canvas
+    SDL_LockSurface(surface);
+}
+
+void fillSurface(SDL_Surface* surface, uint32_t word) {
+    auto* pixels = static_cast<uint32_t*>(surface->pixels);
+    if (pixels == nullptr) return;
+    const size_t count = static_cast<size_t>(surface->pitch / 4) * static_cast<size_t>(surface->h);
+    std::fill(pixels, pixels + count, word);
+}

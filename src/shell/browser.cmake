@@ -1,0 +1,42 @@
+# The browser build of build-web/korvane.js and korvane.wasm (emcmake): the same interpreter
+# with emscripten's SDL 1.2, which draws onto the page's canvas and takes its keys and mouse.
+#
+# The interpreter's loops block, so ASYNCIFY lets them hand back to the page: every wait and
+# the host poll sleep through media's browser pause. The page runs each program in its own
+# instance (MODULARIZE), writes the program into the virtual file system before main, and
+# reads the machine through the exported accessors of browser_debug.cpp.
+target_sources(korvane PRIVATE browser_debug.cpp)
+set(korvane_browser_exports
+  _main _malloc _free
+  _browserMachine _browserStackValue _browserRegister _browserGridCell _browserSetControl
+  _browserControl)
+list(JOIN korvane_browser_exports "," korvane_browser_export_list)
+target_link_options(korvane PRIVATE
+  -sASYNCIFY
+  -sASYNCIFY_IMPORTS=browserPause
+  -sASYNCIFY_STACK_SIZE=65536
+  -sINITIAL_MEMORY=64MB
+  -sALLOW_MEMORY_GROWTH=1
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createKorvane
+  -sENVIRONMENT=web
+  -sEXIT_RUNTIME=1
+  -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_FUNCTIONS=${korvane_browser_export_list}"
+  "-sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,HEAPF64"
+  "--js-library=${CMAKE_SOURCE_DIR}/src/media/browser_pause.js")
+set_property(TARGET korvane APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/media/browser_pause.js)
+set_target_properties(korvane PROPERTIES SUFFIX ".js")
+
+# The programs the page offers: every example and the default program, with their names.
+file(GLOB korvane_examples RELATIVE ${CMAKE_SOURCE_DIR}/examples
+  CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.txt)
+set(korvane_program_names "\"korvane.txt\"")
+configure_file(${CMAKE_SOURCE_DIR}/korvane.txt ${CMAKE_BINARY_DIR}/programs/korvane.txt COPYONLY)
+foreach(example IN LISTS korvane_examples)
+  configure_file(${CMAKE_SOURCE_DIR}/examples/${example}
+    ${CMAKE_BINARY_DIR}/programs/examples/${example} COPYONLY)
+  string(APPEND korvane_program_names ", \"examples/${example}\"")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/programs/index.json "[${korvane_program_names}]\n")

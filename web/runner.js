@@ -1,0 +1,83 @@
+// Running a program: each run gets a frame of its own (runner.html) with a fresh instance of
+// the interpreter, so a stopped program and everything its instance holds go when the next
+// run replaces the frame. The program and the bundled files are written into the instance's
+// file system before main, which loads /program.txt as the menu's Load Code File would.
+let compiled = null;
+let current = null;
+
+function compiledInterpreter() {
+  if (!compiled) compiled = WebAssembly.compileStreaming(fetch('korvane.wasm'));
+  return compiled;
+}
+
+function writeFiles(fs, program, files) {
+  for (const [path, bytes] of files) {
+    const dir = path.slice(0, path.lastIndexOf('/'));
+    if (dir) {
+      try { fs.mkdirTree(dir); } catch (e) { /* already there */ }
+    }
+    fs.writeFile(path, bytes);
+  }
+  fs.writeFile('/program.txt', program);
+}
+
+// Starts `program` (bytes) in a new frame inside `box`. `hooks.beforeMain(module)` runs once
+// the instance is up and before the program loads; `hooks.ended(status)` when it exits.
+export async function startRun(box, program, files, hooks) {
+  stopRun();
+  const frame = document.createElement('iframe');
+  frame.className = 'screen-frame';
+  frame.title = 'Korvane window';
+  frame.src = 'runner.html';
+  box.replaceChildren(frame);
+  const run = { frame, canvas: null, module: null, config: null, ended: null,
+                stopAskedAt: 0, stoppedAt: 0 };
+  current = run;
+  await new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
+  const interpreter = await compiledInterpreter();
+  if (current !== run) return null;
+  const win = frame.contentWindow;
+  run.canvas = win.document.getElementById('screen');
+  run.config = {
+    canvas: run.canvas,
+    arguments: ['/program.txt'],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    preRun: [(module) => writeFiles(module.FS, program, files)],
+    onRuntimeInitialized() {
+      if (hooks.beforeMain) hooks.beforeMain(run.config);
+    },
+    onExit(status) {
+      run.ended = status;
+      if (hooks.ended) hooks.ended(status);
+    },
+    onStopped() {
+      if (!run.stoppedAt) run.stoppedAt = performance.now();
+    },
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(interpreter, imports).then((instance) => receive(instance));
+      return {};
+    },
+  };
+  run.module = run.config;
+  await win.createKorvane(run.config);
+  run.canvas.focus();
+  return run;
+}
+
+// The program stays where it is: the instance is never woken again.
+export function stopRun() {
+  if (!current || !current.config || current.config.korvaneStopped) return;
+  current.stopAskedAt = performance.now();
+  current.config.korvaneStopped = true;
+}
+
+export function clearRun(box, idle) {
+  stopRun();
+  current = null;
+  box.replaceChildren(idle);
+}
+
+export function currentRun() {
+  return current;
+}
