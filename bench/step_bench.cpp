@@ -1,14 +1,15 @@
 // step_bench: how many Korvane instructions per second the core's step runs.
 //
 // Loads a benchmark program into the grid with a loader of its own (the real one belongs to
-// the shell and needs a window), installs the core instructions and runs it twice through a
-// loop shaped like the interpreter's (quit check, a host poll every 4097 passes through an
-// opaque function, the step, the debug-mode check): once a pass at a time through runStep,
-// once with the passes between polls run by runPasses. The core has no E; an E that stops
+// the shell and needs a window), installs the core instructions and runs it twice through the
+// interpreter's runner with a host of opaque stand-ins (a poll every 4097 passes, the debug
+// display): once with the passes between polls run as whole stretches, as the interpreter
+// runs them, and once watched, a hook before every pass, as a traced or debugged run goes. The
+// core has no E; an E that stops
 // the run where it stands, as the renderer's does, stands in for it, and the top of stack,
 // the instructions before it and its cell are checked against what the programs must give.
 //
-//   step_bench [--loop runStep|runPasses] [program.txt ...]
+//   step_bench [--loop runPasses|watched] [program.txt ...]
 //   (without programs: the three in the bench folder; without --loop: both loops)
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "interp/cycle.h"
+#include "interp/runner.h"
 
 namespace {
 
@@ -102,45 +104,32 @@ void stopAtEnd() {
     setPosition(machine.ix, machine.iy);
 }
 
-void pollHost() {
+bool pollHost() {
     int r = interruptCheck();
     if (r == 2) {
         showEscapeMenu();
     } else if (r == 1) {
         machine.quitRequested = 1;
     }
+    return true;
 }
 
-// The interpreter's pass, one at a time: quit check, poll counter, runStep, debug check.
-void runStepByStep() {
-    int32_t pollCounter = 0;
-    for (;;) {
-        if (machine.quitRequested) return;
-        if (++pollCounter > 4096) {
-            pollCounter = 0;
-            pollHost();
-        }
-        runStep();
-        if (machine.debugMode >= 2) showDebugOverlay();
-    }
+bool watchPass() {
+    asm volatile("" ::: "memory");
+    return true;
 }
 
-// The same passes, those between two polls run by runPasses.
+// The runner as the interpreter runs it: the passes between polls as whole stretches.
 void runStretches() {
-    uint32_t sincePoll = 0;
-    for (;;) {
-        if (machine.quitRequested) return;
-        if (sincePoll == 4096) {
-            sincePoll = 0;
-            pollHost();
-            runStep();
-            if (machine.debugMode >= 2) showDebugOverlay();
-            continue;
-        }
-        const uint32_t ran = runPasses(4096 - sincePoll);
-        sincePoll += ran;
-        if (ran > 0 && machine.debugMode >= 2) showDebugOverlay();
-    }
+    resetRunner();
+    runProgram({pollHost, showDebugOverlay, nullptr, nullptr, nullptr, nullptr});
+}
+
+// The runner as a traced or debugged run drives it: a hook before every pass, so the passes
+// go one at a time.
+void runWatched() {
+    resetRunner();
+    runProgram({pollHost, showDebugOverlay, nullptr, nullptr, watchPass, nullptr});
 }
 
 struct Loop {
@@ -148,7 +137,7 @@ struct Loop {
     void (*run)();
 };
 
-constexpr Loop kLoops[] = {{"runStep", runStepByStep}, {"runPasses", runStretches}};
+constexpr Loop kLoops[] = {{"runPasses", runStretches}, {"watched", runWatched}};
 
 bool runOne(const char* path, const Loop& loop) {
     const Expected* expected = expectedFor(path);

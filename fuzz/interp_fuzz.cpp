@@ -4,37 +4,46 @@
 //
 // Input layout, read front to back (bytes past the end read as 0, so every input is a case):
 //   2 bytes   grid width - 1, little-endian, modulo 1024
+//   2 bytes   grid height: 0 for as many rows as the grid bytes fill, else (h - 1) mod 1024 + 1
 //   1 byte    start direction (low 2 bits)
 //   1 byte    number of stack values to push (modulo 9)
 //   1 byte    number of registers to set (modulo 9)
 //   3 bytes   mouse buttons (1 left, 2 middle, 4 right), mouse x, mouse y
 //   1 byte    length of the typed answer (modulo 5), then that many characters
 //   values    the stack values, then per register a 2-byte selector and a value
-//   the rest  the grid, row by row
+//   the rest  the grid, row by row; cells it does not reach hold 0
 // A value is one byte b, which stands for b - 64 when below 240, or else is followed by the
 // 8 bytes of a double, which reach NaN, infinities and the range edges.
 //
-// The run mimics the run loop: the host poll every 4097 steps and the debug overlay after each
-// step in debug modes 2 and 3 (for the first steps only; mode 3's key wait is left out). It is
-// bounded so that no input hangs the fuzzer: at most kMaxSteps steps, kHeavyBudget
-// instructions whose cost grows with their operands or the window, and kWaitBudget waits.
-// Each key wait and prompt is answered just before it runs: the typed answer and Enter are
-// queued, so a prompt always ends. A frame wait has its delay cut to 2 ms, and the run stops
-// at the first E, which would otherwise hold the pointer for good. After the run the
-// machine's invariants must hold.
+// Each case runs twice from the same machine: through the runner with the passes between polls
+// as the interpreter runs them (runPasses), and a runStep at a time as the definition's run
+// loop states it, each with a poll every 4097 passes and the debug overlay after a pass in
+// debug modes 2 and 3 (the first few only; mode 3's key wait is left out). The two must leave
+// the same machine, and its invariants must hold. The runs are bounded so that no input hangs
+// the fuzzer: at most kMaxSteps passes, kHeavyBudget instructions whose cost grows with their
+// operands or the window, and kWaitBudget waits, counted by wrappers around those
+// instructions, which end the run (a quit request) once a budget is spent. Each key wait and
+// prompt is answered just before it runs: the typed answer and Enter are queued, so a prompt
+// always ends. A frame wait has its delay cut to 2 ms, and the run stops after the first E,
+// which would otherwise hold the pointer for good. The clock is the one input that differs
+// between two runs, so here it reads the instruction count.
 #include "graphics/canvas.h"
 #include "graphics/graphics_ops.h"
+#include "graphics/random.h"
 #include "headless.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
+#include "interp/runner.h"
 #include "media/events.h"
 #include "media/screen.h"
 #include "media/test_input.h"
 #include "shell/loader.h"
 #include "shell/overlay.h"
+#include "shell/run_loop.h"
 #include "shell/shell_host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,7 +58,6 @@ constexpr uint32_t kWaitBudget = 2;
 // A prompt takes one queued event per 5 ms, so answers stay short.
 constexpr uint8_t kLongestAnswer = 4;
 constexpr uint32_t kOverlaySteps = 64;
-constexpr uint32_t kPollThreshold = 4096;
 constexpr double kFrameDelayCap = 2.0;
 
 struct Reader {
@@ -58,6 +66,11 @@ struct Reader {
     size_t at;
 
     uint8_t byte() { return at < size ? data[at++] : 0; }
+
+    uint32_t twoBytes() {
+        const uint32_t low = byte();
+        return low | static_cast<uint32_t>(byte()) << 8;
+    }
 
     double value() {
         const uint8_t b = byte();
@@ -76,33 +89,14 @@ struct Answers {
     uint8_t mouseButtons;
 };
 
-// What the next step will run: a plain or an extended instruction, or neither (string mode,
-// where only the cheap flow characters act).
-enum class Kind { plain, extended, none };
-
-struct Next {
-    Kind kind;
-    uint8_t c;
+// What one run may still spend, and the answers it gives.
+struct Budget {
+    Answers answers;
+    uint32_t heavyLeft;
+    uint32_t waitsLeft;
+    uint32_t overlaysLeft;
 };
-
-Next peekNext() {
-    const uint8_t c = machine.grid[gridIndex(machine.ix, machine.iy)];
-    if (machine.im == 0) return {Kind::plain, c};
-    if (machine.im == 1) return {Kind::extended, c};
-    return {Kind::none, c};
-}
-
-bool oneOf(const Next& n, Kind kind, const char* set) {
-    return n.kind == kind && n.c != 0 && std::strchr(set, n.c) != nullptr;
-}
-
-bool waits(const Next& n) {
-    return oneOf(n, Kind::plain, "eIJjE") || oneOf(n, Kind::extended, "I");
-}
-
-bool heavy(const Next& n) {
-    return oneOf(n, Kind::plain, "BCFLRYZcfil") || oneOf(n, Kind::extended, "SXrsw");
-}
+Budget budget;
 
 // A fresh queue holding the answer and Enter as key-downs (a key-up would cost a prompt
 // another 5 ms); the mouse override comes back too, since clearing the input turns it off.
@@ -116,10 +110,113 @@ void prepareAnswer(const Answers& a) {
     queueKeyDown(13, 13);
 }
 
+// ---- the wrappers that keep a run bounded ----
+
+InstructionHandler realPlain[kPlainCount];
+InstructionHandler realExtended[kExtendedCount];
+
+// The run ends after this pass; the instruction itself does not run.
+void endRun() {
+    machine.quitRequested = 1;
+}
+
+template <bool Extended, uint8_t C> void realHandler() {
+    if constexpr (Extended)
+        realExtended[C - kExtendedFirst]();
+    else
+        realPlain[C - kPlainFirst]();
+}
+
+// A key wait, a prompt, the frame wait or the end: answered before it runs.
+template <bool Extended, uint8_t C> void waiting() {
+    if (budget.waitsLeft == 0) return endRun();
+    budget.waitsLeft--;
+    prepareAnswer(budget.answers);
+    if (C == 'j') machine.frameDelay = std::min(machine.frameDelay, kFrameDelayCap);
+    realHandler<Extended, C>();
+    if (C == 'j') machine.frameTime = machine.ticks;
+    if (C == 'E') endRun();
+}
+
+template <bool Extended, uint8_t C> void heavy() {
+    if (budget.heavyLeft == 0) return endRun();
+    budget.heavyLeft--;
+    realHandler<Extended, C>();
+}
+
+void clockFromTicks() {
+    push(machine.ticks);
+}
+
+template <bool Extended, uint8_t C> void wrap(InstructionHandler handler) {
+    if constexpr (Extended) {
+        realExtended[C - kExtendedFirst] = extendedTable[C - kExtendedFirst];
+        extendedTable[C - kExtendedFirst] = handler;
+    } else {
+        realPlain[C - kPlainFirst] = plainTable[C - kPlainFirst];
+        plainTable[C - kPlainFirst] = handler;
+    }
+}
+
+template <bool Extended, uint8_t... Cs> void wrapWaits() {
+    (wrap<Extended, Cs>(waiting<Extended, Cs>), ...);
+}
+
+template <bool Extended, uint8_t... Cs> void wrapHeavy() {
+    (wrap<Extended, Cs>(heavy<Extended, Cs>), ...);
+}
+
+void installWrappers() {
+    wrapWaits<false, 'e', 'I', 'J', 'j', 'E'>();
+    wrapWaits<true, 'I'>();
+    wrapHeavy<false, 'B', 'C', 'F', 'L', 'R', 'Y', 'Z', 'c', 'f', 'i', 'l'>();
+    wrapHeavy<true, 'S', 'X', 'r', 's', 'w'>();
+    plainTable['t' - kPlainFirst] = clockFromTicks;
+}
+
+// ---- the host of both runs ----
+
+bool pollFuzzHost() {
+    interruptCheck(false);
+    return true;
+}
+
+void showDebugStepBriefly() {
+    if (budget.overlaysLeft == 0) return;
+    budget.overlaysLeft--;
+    presentCanvas(Canvas);
+    drawDebugOverlay();
+    updateDisplay();
+}
+
+const RunHost kFuzzHost = {pollFuzzHost, showDebugStepBriefly, checkHostInside, nullptr, nullptr,
+                           nullptr};
+
+// The run loop as the definition states it: the poll when 4096 passes have run since the
+// last (or the work is over the budget), then runStep, then the debug display.
+void runStepByStep() {
+    hostCheckInsideInstruction = checkHostInside;
+    uint32_t sincePoll = 0;
+    for (uint32_t step = 0; step < kMaxSteps && machine.quitRequested == 0; step++) {
+        if (sincePoll >= kPollThreshold || machine.workCharged > kWorkBudget) {
+            sincePoll = 0;
+            machine.workCharged = 0;
+            pollFuzzHost();
+        } else {
+            sincePoll++;
+        }
+        runStep();
+        // The one invariant every step must restore; the rest are checked once at the end.
+        if (machine.ix >= machine.iw || machine.iy >= machine.ih) std::abort();
+        if (machine.debugMode >= 2) showDebugStepBriefly();
+    }
+    hostCheckInsideInstruction = nullptr;
+}
+
 // Reads the case: the start state goes into the machine, the answers to input are returned.
 Answers readCase(Reader& in) {
-    const uint32_t low = in.byte();
-    const uint32_t width = ((low | static_cast<uint32_t>(in.byte()) << 8) % kGridSize) + 1;
+    const uint32_t width = in.twoBytes() % kGridSize + 1;
+    const uint32_t height = in.twoBytes();
     machine.id = in.byte() & 3u;
     const uint8_t stackCount = in.byte() % 9;
     const uint8_t registerCount = in.byte() % 9;
@@ -131,14 +228,14 @@ Answers readCase(Reader& in) {
     for (uint8_t i = 0; i < typedLength; i++) answers.typed += static_cast<char>(in.byte());
     for (uint8_t i = 0; i < stackCount; i++) push(in.value());
     for (uint8_t i = 0; i < registerCount; i++) {
-        const uint32_t low2 = in.byte();
-        const uint32_t selector = low2 | static_cast<uint32_t>(in.byte()) << 8;
+        const uint32_t selector = in.twoBytes();
         // Mostly the drawing registers 0 to 15, sometimes anywhere in the bank.
         const uint32_t reg = selector < 0x8000 ? selector % 16 : (selector << 5) & kRingMask;
         machine.registers[reg] = in.value();
     }
     const size_t cells = in.size > in.at ? in.size - in.at : 0;
-    const size_t rows = std::min<size_t>((cells + width - 1) / width, kGridSize);
+    const size_t rows = height != 0 ? (height - 1) % kGridSize + 1
+                                    : std::min<size_t>((cells + width - 1) / width, kGridSize);
     for (size_t i = 0; i < rows * width && in.at < in.size; i++)
         machine
             .grid[gridIndex(static_cast<uint32_t>(i % width), static_cast<uint32_t>(i / width))] =
@@ -161,6 +258,38 @@ void checkInvariants() {
     if (!ok) std::abort();
 }
 
+// A NaN's sign and payload depend on how the compiler ordered an operation and no program can
+// see them (every NaN prints as "nan"), so any two NaNs count as the same value.
+bool sameValues(const double* a, const double* b, size_t count) {
+    if (std::memcmp(a, b, count * sizeof(double)) == 0) return true;
+    for (size_t i = 0; i < count; i++) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return false;
+    }
+    return true;
+}
+
+bool sameMachine(const MachineState& a, const MachineState& b) {
+    const size_t rest = offsetof(MachineState, grid);
+    return sameValues(a.stack, b.stack, kRingSize) &&
+           sameValues(a.registers, b.registers, kRingSize) &&
+           std::memcmp(reinterpret_cast<const char*>(&a) + rest,
+                       reinterpret_cast<const char*>(&b) + rest, sizeof a - rest) == 0;
+}
+
+// The same start for both runs: the window, the canvas and the input as a reset leaves them,
+// the random sequence where the first run began, and the budgets full.
+void startRun(const Answers& answers, const RandomState& random) {
+    resetInterpreter();
+    resetInput();
+    overrideMouse(answers.mouseX, answers.mouseY, answers.mouseButtons);
+    randomState = random;
+    budget = Budget{answers, kHeavyBudget, kWaitBudget, kOverlaySteps};
+}
+
+MachineState start;
+MachineState shipped;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -168,43 +297,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     installCoreInstructions();
     installGraphicsInstructions();
     installShellHost();
+    installWrappers();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const RandomState random = randomState;
     resetInterpreter();
-    resetInput();
-    machine.quitRequested = 0;
-    machine.escapeCount = 0;
     Reader in{data, size, 0};
     const Answers answers = readCase(in);
-    overrideMouse(answers.mouseX, answers.mouseY, answers.mouseButtons);
+    machine.quitRequested = 0;
+    machine.escapeCount = 0;
+    machine.workCharged = 0;
+    machine.frameTime = 0;
+    std::memcpy(&start, &machine, sizeof machine);
 
-    uint32_t heavyLeft = kHeavyBudget;
-    uint32_t waitsLeft = kWaitBudget;
-    uint32_t pollCount = 0;
-    for (uint32_t step = 0; step < kMaxSteps && machine.quitRequested == 0; step++) {
-        if (++pollCount > kPollThreshold) {
-            pollCount = 0;
-            interruptCheck(false);
-        }
-        const Next next = peekNext();
-        if (waits(next)) {
-            if (waitsLeft-- == 0) break;
-            prepareAnswer(answers);
-            if (next.c == 'j') machine.frameDelay = std::min(machine.frameDelay, kFrameDelayCap);
-        }
-        if (heavy(next) && heavyLeft-- == 0) break;
-        runStep();
-        if (oneOf(next, Kind::plain, "E")) break;
-        if (machine.debugMode >= 2 && step < kOverlaySteps) {
-            presentCanvas(Canvas);
-            drawDebugOverlay();
-            updateDisplay();
-        }
-        // The one invariant every step must restore; the rest are checked once at the end.
-        if (machine.ix >= machine.iw || machine.iy >= machine.ih) std::abort();
-    }
+    startRun(answers, random);
+    std::memcpy(&machine, &start, sizeof machine);
+    resetRunner();
+    runProgram(kFuzzHost, kMaxSteps);
     checkInvariants();
+    std::memcpy(&shipped, &machine, sizeof machine);
+
+    startRun(answers, random);
+    std::memcpy(&machine, &start, sizeof machine);
+    runStepByStep();
+    if (!sameMachine(machine, shipped)) std::abort();
     return 0;
 }

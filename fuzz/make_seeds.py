@@ -126,9 +126,10 @@ PROGRAMS = {
 }
 
 
-def interp_case(width, grid, typed=b"42 ab"):
-    """A case of the interpreter target: the grid row by row behind a plain start state."""
-    header = struct.pack("<H", (width - 1) % 1024) + bytes([1, 0, 0, 1, 30, 40, len(typed)])
+def interp_case(width, grid, typed=b"42 ab", height=0):
+    """A case of the interpreter target: the grid row by row behind a plain start state; a
+    height of 0 gives as many rows as the grid fills."""
+    header = struct.pack("<HH", (width - 1) % 1024, height) + bytes([1, 0, 0, 1, 30, 40, len(typed)])
     return header + typed + grid
 
 
@@ -156,9 +157,14 @@ def interp_seeds():
     # Extreme start states: a stack of edge values and far registers.
     edge = [float("nan"), float("inf"), -2147483648.0, 2147483647.0, 1e300, -0.0]
     values = b"".join(b"\xf0" + struct.pack("<d", v) for v in edge)
-    header = struct.pack("<H", 9) + bytes([2, len(edge), 2, 5, 255, 255, 0]) + values
+    header = struct.pack("<HH", 9, 0) + bytes([2, len(edge), 2, 5, 255, 255, 0]) + values
     regs = b"\x05\x00\xf0" + struct.pack("<d", 2147483647.0) + b"\x0c\x00\x50"
     write("interp", "edge-values", header + regs + b"CFBLiYZXs E")
+    # The largest grids, where a wrap uses the full width and height: the pointer turns left
+    # off column 0 and climbs the last column through every row.
+    for side in (1023, 1024):
+        row = b"<1+" + b" " * (side - 5) + b"w^"
+        write("interp", "grid-%d" % side, interp_case(side, row, height=side))
 
 
 if __name__ == "__main__":

@@ -13,4 +13,4 @@ void showNothing() {}
 
 } // namespace
 
-GraphicsHost graphicsHost = {noEntry, showNothing, showNothing, nullptr};
+GraphicsHost graphicsHost = {noEntry, showNothing, showNothing};

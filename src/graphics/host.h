@@ -1,7 +1,8 @@
 // What the graphics instructions need from the program that runs them: text entry for the
-// prompts, the Escape menu for E, the debug overlay for R, and a look at the host from inside
-// a long instruction. The shell fills the record in at start-up (installShellHost); until then
-// the prompts give 0, E and R show nothing more than the canvas, and nothing looks inside.
+// prompts, the Escape menu for E and the debug overlay for R. (The look at the host from inside
+// a long instruction comes from the run loop: hostCheckInsideInstruction, interp/runner.h.)
+// The shell fills the record in at start-up (installShellHost); until then the prompts give 0,
+// and E and R show nothing more than the canvas.
 #pragma once
 
 #include "media/screen.h"
@@ -27,9 +28,6 @@ struct GraphicsHost {
     void (*showEscapeMenu)();
     // Draws the debug overlay over the presented canvas in the window surface.
     void (*drawDebugOverlay)();
-    // Set while a run loop runs, null otherwise: takes one event and sets quitRequested on a
-    // close, after which the instruction may stop where it is, since nothing runs after it.
-    void (*checkInsideInstruction)();
 };
 
 extern GraphicsHost graphicsHost;

@@ -8,6 +8,7 @@
 #include "graphics/graphics_units.h"
 #include "graphics/host.h"
 #include "interp/machine.h"
+#include "interp/runner.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ void drawStackString() {
         if (!(v > 0.0 && v < 256.0)) break;
         pop();
         drawCursorCharacter(v);
-        if ((n + 1) % kCharactersPerHostCheck == 0 &&
-            graphicsHost.checkInsideInstruction != nullptr) {
-            graphicsHost.checkInsideInstruction();
+        if ((n + 1) % kCharactersPerHostCheck == 0 && hostCheckInsideInstruction != nullptr) {
+            hostCheckInsideInstruction();
             if (machine.quitRequested != 0) break;
         }
     }

@@ -304,15 +304,10 @@ struct Stretch {
     s.lastRow = machine.ih - 1;
 }
 
-// Before a pass: a quit request or work over the budget, which the run loop must see first.
-[[gnu::always_inline]] inline bool loopMustLookFirst() {
-    return machine.quitRequested != 0 || machine.workCharged > kWorkBudget;
-}
-
 // What a pass run on the machine may leave for the run loop: a quit request to stop at, work
 // that brings the poll forward, and a debug mode to show.
 [[gnu::always_inline]] inline bool loopMustLook() {
-    return loopMustLookFirst() || machine.debugMode >= 2;
+    return hostMustLookFirst() || machine.debugMode >= 2;
 }
 
 // The table's handler and the rest of the step after runStep's fetch, on the machine.
@@ -567,7 +562,7 @@ done:
 } // namespace
 
 uint32_t runPasses(uint32_t passes) {
-    if (passes == 0 || loopMustLookFirst()) return 0;
+    if (passes == 0 || hostMustLookFirst()) return 0;
     currentKinds();
     Stretch s{};
     s.passes = passes;

@@ -81,6 +81,12 @@ inline void runStep() {
     machine.ticks = machine.ticks + 1;
 }
 
+// Whether runPasses stops before its next pass: a quit request, or work charged over
+// kWorkBudget, which the run loop must see first.
+inline bool hostMustLookFirst() {
+    return machine.quitRequested != 0 || machine.workCharged > kWorkBudget;
+}
+
 // Runs up to `passes` passes of the run loop that do not poll the host, each one runStep.
 // Stops before a pass when quitRequested is set or the work charged is over kWorkBudget, and
 // after a pass that leaves the debug mode at 2 or 3, so that the caller can show it; returns

@@ -7,7 +7,8 @@
 //   none left the run stops, since nothing would ever answer the wait;
 // - the run loop's look at the host takes the next key only when it is Escape, so Escape
 //   opens the menu while the program runs, and other keys wait for the wait they are for;
-// - the frame wait takes none and runs out its time;
+// - the frame wait takes none and runs out its time, and a long instruction's look for a
+//   close request takes none either;
 // - the loader's notice that a program was cut to the grid is acknowledged with a key that
 //   types nothing, without using up a scripted key.
 #include "render/key_feed.h"
@@ -23,7 +24,7 @@ constexpr int32_t kKeyRightShift = 303; // types nothing, so no entry or menu re
 
 bool feedKeys(EmptyQueue who) {
     if (render.loading) return queueKeyPress(kKeyRightShift, 0);
-    if (render.inFrameWait) return false;
+    if (render.inFrameWait || render.inInstructionCheck) return false;
     if (render.nextKey < render.keys.size()) {
         const ScriptedKey key = render.keys[render.nextKey];
         if (who == EmptyQueue::hostPoll && key.key != kKeyEscape) return false;

@@ -108,5 +108,5 @@ int main(int argc, char* argv[]) {
     render.loading = false;
     startRecorder(RecorderSettings{!options.recordPath.empty(), !options.picturePath.empty(),
                                    options.scale, options.framesLimited, options.frames});
-    finishRender(runRender(options.limited, options.steps, options.trace));
+    finishRender(runRender(options.limited, options.steps, options.trace ? stdout : nullptr));
 }

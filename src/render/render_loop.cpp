@@ -1,30 +1,18 @@
-// The run loop of the renderer. Each pass does what a pass of the interpreter's run loop does,
-// in the same order: the quit check, the poll test (a look at the host once every 4097
-// passes, or sooner once costly instructions have charged more work than kWorkBudget), the
-// step, and the debug-mode test, so typed Escapes open the menu at the same instruction as in
-// the interpreter. The counting is arranged so that the step limit costs nothing per pass: the
-// passes between two polls run as one stretch whose length is already cut to the limit, and
-// the stretch ends when machine.ticks, which every step counts anyway, reaches its end value
-// (or early, at the work budget). Marks at the start of every stretch let the key feed and the
-// end instruction work out the count mid-stretch (see render_state.h).
-//
-// The loop body is compiled twice, with and without the tracer, so tracing adds nothing to an
-// untraced run.
+// The run loop of the renderer: the runner every host shares, so typed Escapes open the menu
+// at the same instruction as in the interpreter, with the window program's poll, debug display
+// and inside-an-instruction check. The renderer adds the marks of its count (render_state.h),
+// which the runner gives at every stretch and poll, so the step limit and the count cost
+// nothing per instruction; and the tracer, as hooks around each pass, which makes the runner
+// hand its passes over one at a time but run the same ones.
 #include "render/render_loop.h"
 
-#include "graphics/canvas.h"
-#include "graphics/coordinates.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
-#include "media/events.h"
-#include "media/screen.h"
+#include "interp/runner.h"
 #include "render/trace.h"
-#include "shell/menu.h"
-#include "shell/overlay.h"
+#include "shell/run_loop.h"
 
 namespace {
-
-constexpr uint32_t kPollThreshold = 4096; // passes between polls; the next pass polls
 
 InstructionHandler realFrameWait = nullptr;
 
@@ -45,69 +33,38 @@ void frameWaitWatched() {
     render.inFrameWait = false;
 }
 
-[[gnu::noinline]] void pollHost() {
-    machine.workCharged = 0;
+// The menu a poll may open can reset the machine's tick count, so while it runs only the mark
+// counts (instructionsRun).
+bool pollRenderHost() {
     render.inHostPoll = true;
-    const int32_t result = interruptCheck(false);
-    if (result == 2)
-        showEscapeMenu();
-    else if (result == 1)
-        machine.quitRequested = 1;
+    pollWindowHost();
     render.inHostPoll = false;
+    return true;
 }
 
-[[gnu::noinline]] void showDebugStep() {
-    chargeWork(static_cast<uint64_t>(canvasWidth()) * canvasHeight());
-    presentCanvas(Canvas);
-    drawDebugOverlay();
-    updateDisplay();
-    if (machine.debugMode == 3) waitForKeyPress();
+// Only a close request that is already queued counts: the key feed types nothing here.
+void checkRenderHostInside() {
+    render.inInstructionCheck = true;
+    checkHostInside();
+    render.inInstructionCheck = false;
 }
 
-template <bool kTrace> inline void pass() {
-    if constexpr (kTrace) {
-        const TraceBefore before = traceBefore();
-        const uint64_t number = instructionsRun();
-        runStep();
-        writeTraceLine(stdout, number, before);
-    } else {
-        runStep();
-    }
-    if (__builtin_expect(machine.debugMode >= 2, 0)) showDebugStep();
+struct Tracer {
+    FILE* out;
+    TraceBefore before;
+    uint64_t number;
+};
+Tracer tracer;
+
+bool traceBeforePass() {
+    tracer.before = traceBefore();
+    tracer.number = instructionsRun();
+    return true;
 }
 
-template <bool kTrace> StopReason loop(bool limited, uint64_t limit) {
-    uint64_t executed = 0;
-    for (;;) {
-        // A stretch of passes without a poll, cut short by the limit.
-        uint64_t passes = kPollThreshold;
-        if (limited && limit - executed < passes) passes = limit - executed;
-        const uint32_t start = machine.ticks;
-        const uint32_t end = start + static_cast<uint32_t>(passes);
-        markProgress(executed);
-        while (machine.ticks != end) {
-            if (machine.quitRequested != 0 || machine.workCharged > kWorkBudget) break;
-            if constexpr (kTrace) {
-                pass<true>();
-            } else if (runPasses(end - machine.ticks) > 0 && machine.debugMode >= 2) {
-                showDebugStep();
-            }
-        }
-        executed += machine.ticks - start;
-
-        // The pass that polls: its quit and limit checks, the poll, and its step, which runs
-        // even after a close request, as the interpreter's does.
-        if (machine.quitRequested != 0) break;
-        if (limited && executed == limit) return StopReason::steps;
-        markProgress(executed);
-        pollHost();
-        markProgress(executed);
-        const uint32_t before = machine.ticks;
-        pass<kTrace>();
-        executed += machine.ticks - before;
-    }
-    markProgress(executed);
-    return render.endReached ? StopReason::end : StopReason::windowClosed;
+bool traceAfterPass() {
+    writeTraceLine(tracer.out, tracer.number, tracer.before);
+    return true;
 }
 
 } // namespace
@@ -121,6 +78,15 @@ void installRenderInstructions() {
     }
 }
 
-StopReason runRender(bool limited, uint64_t limit, bool trace) {
-    return trace ? loop<true>(limited, limit) : loop<false>(limited, limit);
+StopReason runRender(bool limited, uint64_t limit, FILE* trace) {
+    tracer = Tracer{trace, {}, 0};
+    RunHost host{pollRenderHost, showDebugStep, checkRenderHostInside,
+                 markProgress,   nullptr,       nullptr};
+    if (trace != nullptr) {
+        host.beforePass = traceBeforePass;
+        host.afterPass = traceAfterPass;
+    }
+    const RunResult result = runProgram(host, limited ? limit : kNoLimit);
+    if (result.end == RunEnd::limit) return StopReason::steps;
+    return render.endReached ? StopReason::end : StopReason::windowClosed;
 }

@@ -1,17 +1,18 @@
-// The renderer's run loop: the interpreter's own loop (the quit check, the host poll every
-// 4097 instructions, the inlined step, the debug-mode actions) with a step limit, and the two
+// The renderer's run loop: the shared runner (interp/runner.h) with the renderer's host, which
+// keeps the instruction count through marks, stops at a step limit, and traces; and the two
 // instructions the renderer takes over.
 #pragma once
 
 #include "render/render_state.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // Takes over the end instruction, which stops the run where it stands, and wraps the frame
 // wait, so the key feed knows to leave it alone. Call after the instruction tables are filled.
 void installRenderInstructions();
 
 // Runs from the current pointer until the end instruction, a close request or `limit`
-// instructions (unlimited without a limit); with trace, one line per instruction on
-// standard output.
-StopReason runRender(bool limited, uint64_t limit, bool trace);
+// instructions (unlimited without a limit). With a trace file, one line per instruction goes
+// there; the run itself is the same as without.
+StopReason runRender(bool limited, uint64_t limit, FILE* trace = nullptr);

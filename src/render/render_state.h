@@ -30,6 +30,7 @@ struct RenderState {
     bool inHostPoll;         // between instructions, in the run loop's look at the host
     bool loading;            // the code file is being loaded
     bool inFrameWait;        // the frame-wait instruction is running
+    bool inInstructionCheck; // a long instruction looks for a close request
     bool endReached;
     uint64_t endCount; // instructions run before the end instruction that stopped the run
     std::vector<ScriptedKey> keys;

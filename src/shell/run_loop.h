@@ -1,11 +1,24 @@
-// Start-up and the run loop.
+// Start-up, and the window program's part of the shared run loop (interp/runner.h).
 #pragma once
 
-#include <cstdint>
+#include "interp/runner.h"
 
-// Instructions since the last host poll; the host is polled when it exceeds 4096, or when
-// the work charged since that poll exceeds kWorkBudget.
-extern int32_t pollCounter;
+// The window program's look at the host between instructions: Escape newly pressed opens the
+// menu before the instruction due now; a close request only sets quitRequested, which the run
+// loop finds after that instruction. Always goes on.
+bool pollWindowHost();
+
+// Debug modes 2 and 3: the canvas with the overlay after every instruction, and in mode 3 a
+// key press before the next.
+void showDebugStep();
+
+// The look inside a long instruction: a close request only, since the menu must not open
+// halfway through an instruction. An instruction that looks has charged enough work to bring
+// the run loop's own poll, and with it Escape, right after it ends.
+void checkHostInside();
+
+// The window program's host: the three above.
+extern const RunHost windowHost;
 
 // Window, interpreter reset, code file, frame timer, black window: everything before the loop.
 void startInterpreter(const char* path);
