@@ -47,11 +47,29 @@ void quitAtExit() {
     std::exit(1);
 }
 
+// Without a display and without a chosen driver, SDL 1.2 would fall back to drawing the window
+// as coloured text in the terminal; an explicitly chosen driver is always obeyed. The browser
+// has no DISPLAY and needs none.
+bool displayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    return (driver != nullptr && driver[0] != '\0') || (display != nullptr && display[0] != '\0');
+#endif
+}
+
 } // namespace
 
 void setupScreen(int32_t width, int32_t height, const char* caption) {
     screenWidth = width;
     screenHeight = height;
+    if (!displayAvailable()) {
+        std::printf("Unable to init SDL: no display is available (DISPLAY is not set; "
+                    "SDL_VIDEODRIVER chooses a video driver)\n");
+        std::exit(1);
+    }
     if (initSdl() < 0) failSetup("Unable to init SDL: %s\n");
     // A program may resize its window every frame; one handler is enough for all of them.
     if (!screenState.exitHandlerRegistered) {
