@@ -5,6 +5,9 @@
 #   scripts/fuzz.sh [SECONDS [TARGET...]]     default 60 seconds, every target
 #   scripts/fuzz.sh 1800                      the long run: half an hour per target
 #
+# A duration that is not a whole number of seconds above 0, or an unknown target, is a usage
+# error (exit 2). Stopping the script with SIGTERM or Ctrl-C stops every fuzzer with it.
+#
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and writes what it
 # finds into the scratch corpus fuzz/corpus-work/<target>/ (never into the committed one);
 # crash, leak and timeout inputs land in fuzz/corpus-work/artifacts/. The run fails on any
@@ -13,10 +16,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  echo "fuzz.sh: $1" >&2
+  echo "usage: scripts/fuzz.sh [SECONDS [TARGET...]]   SECONDS a whole number above 0;" >&2
+  echo "       targets: ${all_targets[*]}" >&2
+  exit 2
+}
+
+all_targets=(fuzz_base64 fuzz_inflate fuzz_png fuzz_loader fuzz_interp)
 seconds=${1:-60}
 shift || true
-all_targets=(fuzz_base64 fuzz_inflate fuzz_png fuzz_loader fuzz_interp)
+# libFuzzer reads a malformed or zero -max_total_time as no limit at all.
+[[ $seconds =~ ^[0-9]{1,9}$ ]] && [ "$seconds" -gt 0 ] ||
+  usage "the duration must be a whole number of seconds above 0, not '$seconds'"
 [ $# -gt 0 ] && targets=("$@") || targets=("${all_targets[@]}")
+for t in "${targets[@]}"; do
+  [[ " ${all_targets[*]} " == *" $t "* ]] || usage "no fuzz target named '$t'"
+done
 
 # Inputs longer than the ceiling only slow the search: the decoders' interesting structure
 # fits in a few kilobytes, and 8 KB reaches the loader's 1024-column and 1024-row cuts.
@@ -38,7 +54,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
+# Stopping this script (Ctrl-C, a CI timeout's SIGTERM) stops every fuzzer it started; each
+# ends on SIGTERM and prints its final statistics.
 declare -A pids
+stop_fuzzers() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  wait || true
+}
+trap 'stop_fuzzers; exit 143' TERM
+trap 'stop_fuzzers; exit 130' INT
 for t in "${targets[@]}"; do
   name=${t#fuzz_}
   mkdir -p "$work/$name"
