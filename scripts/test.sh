@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite optimised,
-# the libraries and programs again with clang and every warning an error, then the unit tests
+# everything again with clang and every warning an error (built, not run), then the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,12 +17,11 @@ echo "== optimised build"
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
-echo "== clang build, warnings as errors (libraries and programs, unoptimised)"
+echo "== clang build, warnings as errors (everything, unoptimised)"
 cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DKORVANE_LTO=OFF -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror >/dev/null
-cmake --build build-clang -j "$jobs" --target korvane korvane-render make_manual \
-    make_font_asset step_bench draw_bench draw_ops_bench reference_loop
+cmake --build build-clang -j "$jobs"
 
 echo "== sanitizer build"
 scripts/build.sh build-asan -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,13 +1,10 @@
 // The execution cycle: number literals, the X prefix, string mode and its escapes, the
 // pointer's wrap, setPosition, and the literal test of a typed command.
 #include <cmath>
-#include <limits>
 
 #include "core_fixture.h"
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class LiteralPrograms : public testing::TestWithParam<ProgramCase> {};
 
