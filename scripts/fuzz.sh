@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh 1800                      the long run: half an hour per target
 #
 # A duration that is not a whole number of seconds above 0, or an unknown target, is a usage
-# error (exit 2). Stopping the script with SIGTERM or Ctrl-C stops every fuzzer with it.
+# error (exit 2). Stopping the script with SIGTERM or Ctrl-C stops every fuzzer with it; before
+# fuzzing, it checks that every target ends on SIGTERM.
 #
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and writes what it
 # finds into the scratch corpus fuzz/corpus-work/<target>/ (never into the committed one);
@@ -53,6 +54,33 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+
+# Every target must end on SIGTERM (SDL, which some of them start, takes the signal over
+# unless the target gives it back): each is started on its seeds, sent SIGTERM after 3 s, and
+# must be gone 10 s later.
+signal_check=$(mktemp -d)
+declare -A probes
+for t in "${targets[@]}"; do
+  "$build/$t" "$signal_check" "fuzz/corpus/${t#fuzz_}" -max_total_time=600 \
+    >"$work/logs/${t#fuzz_}-sigterm.log" 2>&1 &
+  probes[$t]=$!
+done
+sleep 3
+for t in "${targets[@]}"; do kill -TERM "${probes[$t]}" 2>/dev/null || true; done
+stubborn=()
+for t in "${targets[@]}"; do
+  for _ in $(seq 100); do kill -0 "${probes[$t]}" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "${probes[$t]}" 2>/dev/null; then
+    stubborn+=("$t")
+    kill -KILL "${probes[$t]}" 2>/dev/null || true
+  fi
+  wait "${probes[$t]}" 2>/dev/null || true
+done
+rm -rf "$signal_check"
+if [ ${#stubborn[@]} -gt 0 ]; then
+  echo "fuzz: ${stubborn[*]} did not end on SIGTERM" >&2
+  exit 1
+fi
 
 # Stopping this script (Ctrl-C, a CI timeout's SIGTERM) stops every fuzzer it started; each
 # ends on SIGTERM and prints its final statistics.
