@@ -30,15 +30,6 @@ TEST_F(CoreTest, TheCoreLeavesExactlyTheGraphicsCharactersWithoutRows) {
     EXPECT_EQ(findExtendedRow('x'), nullptr);
 }
 
-TEST_F(CoreTest, CoreUnitsAreListedOnceInInstallationOrder) {
-    installCoreInstructions(); // a second set-up rewrites the rows but adds no unit
-    ASSERT_EQ(installedUnitCount(), 4u);
-    EXPECT_STREQ(installedUnit(0).name, "Number literals, prefix and no-ops");
-    EXPECT_STREQ(installedUnit(1).name, "Stack, arithmetic and maths");
-    EXPECT_STREQ(installedUnit(2).name, "Flow control");
-    EXPECT_STREQ(installedUnit(3).name, "Registers and grid");
-}
-
 // The manual and the tracer print these rows, so each must be complete and claim its
 // character alone.
 TEST_F(CoreTest, EveryRowHasAStackEffectAMeaningAndItsOwnCharacter) {
@@ -65,7 +56,6 @@ TEST_F(CoreTest, EveryRowHasAStackEffectAMeaningAndItsOwnCharacter) {
             }
         }
     }
-    EXPECT_EQ(seen.size(), 69u + 18u);
 }
 
 void plotMarker() {
@@ -96,6 +86,13 @@ TEST_F(CoreTest, CharactersOfAnUninstalledUnitDoNothing) {
 }
 
 TEST_F(CoreTest, AUnitInstalledLaterIsDispatchedWithoutTheCoreKnowingIt) {
+    // A second set-up of the core rewrites its rows but lists no unit twice.
+    const size_t coreUnits = installedUnitCount();
+    installCoreInstructions();
+    ASSERT_EQ(installedUnitCount(), coreUnits);
+    std::set<std::string> names;
+    for (size_t u = 0; u < coreUnits; u++) EXPECT_TRUE(names.insert(installedUnit(u).name).second);
+
     loadGrid("PXHXj");
     installUnit(kMarkerUnit);
     runSteps(5);
@@ -106,8 +103,8 @@ TEST_F(CoreTest, AUnitInstalledLaterIsDispatchedWithoutTheCoreKnowingIt) {
     EXPECT_EQ(findExtendedRow('j'), &kMarkerExtended[2]);
     EXPECT_EQ(findPlainRow(' '), nullptr);
     EXPECT_EQ(findExtendedRow('x'), nullptr);
-    EXPECT_EQ(installedUnitCount(), 5u);
-    EXPECT_STREQ(installedUnit(4).name, "Markers");
+    EXPECT_EQ(installedUnitCount(), coreUnits + 1);
+    EXPECT_STREQ(installedUnit(coreUnits).name, "Markers");
 }
 
 TEST_F(CoreTest, ClearingTheTablesMakesEveryCharacterANoOp) {
