@@ -16,8 +16,8 @@
 // 8 bytes of a double, which reach NaN, infinities and the range edges.
 //
 // Each case runs twice from the same machine: through the runner with the passes between polls
-// as the interpreter runs them (runPasses), and a runStep at a time as the definition's run
-// loop states it, each with a poll every 4097 passes and the debug overlay after a pass in
+// as the interpreter runs them (runPasses), and a runStep at a time in the plainest form of
+// the run loop, each with a poll every 4097 passes and the debug overlay after a pass in
 // debug modes 2 and 3 (the first few only; mode 3's key wait is left out). The two must leave
 // the same machine, and its invariants must hold. The runs are bounded so that no input hangs
 // the fuzzer: at most kMaxSteps passes, kHeavyBudget instructions whose cost grows with their
@@ -192,7 +192,7 @@ void showDebugStepBriefly() {
 const RunHost kFuzzHost = {pollFuzzHost, showDebugStepBriefly, checkHostInside, nullptr, nullptr,
                            nullptr};
 
-// The run loop as the definition states it: the poll when 4096 passes have run since the
+// The run loop in its plainest form: the poll when 4096 passes have run since the
 // last (or the work is over the budget), then runStep, then the debug display.
 void runStepByStep() {
     hostCheckInsideInstruction = checkHostInside;
