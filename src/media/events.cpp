@@ -112,6 +112,12 @@ bool pollEvent(bool delayFirst) {
     return pollEventFor(delayFirst, EmptyQueue::inputWait);
 }
 
+bool closeRequested() {
+    SDL_PumpEvents();
+    SDL_Event e;
+    return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUITMASK) > 0;
+}
+
 bool lastPollTookEvent() {
     return eventState.lastPollTookEvent;
 }

@@ -9,6 +9,9 @@ constexpr int32_t kKeyEscape = 27;
 // Optionally sleeps 5 ms, then takes at most one event into the last event. Returns whether
 // that event is a quit request (false when the queue was empty).
 bool pollEvent(bool delayFirst);
+// For long work outside the run loop and the waits: whether the window has been asked to
+// close. Takes only a close request from the queue and leaves every other event where it is.
+bool closeRequested();
 // Whether the most recent pollEvent took an event.
 bool lastPollTookEvent();
 void refreshKeyState();

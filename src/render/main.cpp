@@ -86,7 +86,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (options.check) return checkFileLayout(options.program);
-    if (!checkCodeFile(options.program, error)) return failWith(error);
+    // Read before anything runs, so a file the loader would refuse or cut ends it here.
+    const CodeFile program = readCodeFile(options.program, false);
+    if (!checkCodeFile(options.program, program, error)) return failWith(error);
     if (!openOutput(OutputKind::window, options.picturePath, options.program, error) ||
         !openOutput(OutputKind::canvas, options.canvasPath, options.program, error) ||
         !openOutput(OutputKind::animation, options.recordPath, options.program, error))

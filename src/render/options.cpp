@@ -234,28 +234,26 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     return true;
 }
 
-bool checkCodeFile(const std::string& path, std::string& error) {
-    struct stat info;
-    if (path.empty() || stat(path.c_str(), &info) != 0) {
-        error = "cannot open " + path + ": " + std::strerror(path.empty() ? ENOENT : errno);
+bool checkCodeFile(const std::string& path, const CodeFile& file, std::string& error) {
+    switch (file.problem) {
+    case FileProblem::none: break;
+    case FileProblem::cannotOpen:
+        error = "cannot open " + path + ": " + std::strerror(file.error);
+        return false;
+    case FileProblem::notRegular: error = path + " is not a regular file"; return false;
+    case FileProblem::cannotRead:
+        error = "cannot read " + path + ": " + std::strerror(file.error);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = path + " is not a regular file";
+    if (file.readCut) {
+        error = path + " is longer than 256 MiB, more than the loader reads";
         return false;
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const int first = std::fgetc(file);
-    std::fclose(file);
-    if (first == EOF) {
+    if (file.layout == LayoutResult::empty) {
         error = path + " is empty";
         return false;
     }
-    if (first < 32) {
+    if (file.layout == LayoutResult::emptyFirstLine) {
         error = path + " begins with an empty line, which gives the program no width";
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include "render/key_text.h"
 #include "shell/command_help.h"
+#include "shell/loader.h"
 
 #include <cstdint>
 #include <string>
@@ -35,9 +36,10 @@ constexpr int32_t kMaxScale = 8;
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
                         std::string& error, bool& showUsage);
 
-// Whether the code file can be run: it must be a readable regular file that is not empty and
-// whose first line is not empty (the loader would otherwise show a notice and wait for a key).
-bool checkCodeFile(const std::string& path, std::string& error);
+// Whether the code file read from `path` can be run: it must be a readable regular file that
+// is not empty, whose first line is not empty and which the loader reads to its end (it would
+// otherwise show a notice and wait for a key).
+bool checkCodeFile(const std::string& path, const CodeFile& file, std::string& error);
 
 // Whether the picture's path names the code file itself, which opening it would wipe.
 bool pictureWouldOverwrite(const std::string& picturePath, const std::string& codePath);

@@ -22,6 +22,10 @@ const char kEmptyFirstLineMessage[] =
     "File starts with an empty line. The first line of a code file sets the width of the "
     "program and must hold at least one character. Press any key to continue.";
 
+const char kLongFileMessage[] =
+    "Code file longer than 256 MiB. Only its first 256 MiB are read. Press any key to "
+    "continue.";
+
 const char kCutMessage[] =
     "Program larger than 1024 x 1024. Only its first 1024 columns and 1024 rows are loaded. "
     "Press any key to continue.";
@@ -54,9 +58,17 @@ void resetInterpreter() {
 }
 
 void loadCodeFile(const std::string& path) {
-    switch (layOutProgram(readWholeFile(path))) {
-    case LayoutResult::loaded: return;
-    case LayoutResult::cut: showMessage(kCutMessage); return;
+    installCodeFile(readCodeFile(path, true));
+}
+
+void installCodeFile(const CodeFile& file) {
+    if (file.readCut) showMessage(kLongFileMessage);
+    switch (file.layout) {
+    case LayoutResult::loaded: placeCodeFile(file); return;
+    case LayoutResult::cut:
+        placeCodeFile(file);
+        showMessage(kCutMessage);
+        return;
     case LayoutResult::emptyFirstLine:
         showMessage(kEmptyFirstLineMessage);
         installEmptyProgram();

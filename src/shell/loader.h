@@ -8,13 +8,9 @@
 // Machine reset, black canvas, frame timer, and the 256 x 256 window set up anew.
 void resetInterpreter();
 
-// Lays the file's characters into the grid and places the pointer on the start cell; a
-// missing, unreadable or empty file shows a message, waits for a key and installs the 1 x 1
-// empty program.
+// Reads the file and installs it (installCodeFile); a close of the window during a long read
+// ends the program with status 1.
 void loadCodeFile(const std::string& path);
-
-// The file's bytes, empty when it cannot be read.
-std::vector<uint8_t> readWholeFile(const std::string& path);
 
 // How the bytes of a code file fitted the grid.
 enum class LayoutResult {
@@ -23,6 +19,38 @@ enum class LayoutResult {
     emptyFirstLine, // the first byte is a control byte: no width, nothing laid out
     empty,          // no bytes at all: nothing laid out
 };
+
+// Why a code file gave no bytes, if it did not open or read as a file.
+enum class FileProblem { none, cannotOpen, notRegular, cannotRead };
+
+// At most this much of a code file is read: 256 MiB.
+constexpr uint64_t kCodeFileReadLimit = uint64_t{256} << 20;
+
+// A code file read once and laid out as the grid will hold it, not yet in the machine, so
+// that a caller can look at it before anything runs.
+struct CodeFile {
+    LayoutResult layout;
+    bool readCut; // longer than kCodeFileReadLimit: the rest was not read
+    FileProblem problem;
+    int error; // errno of a failed open or read
+    uint32_t width, height, startX, startY;
+    std::vector<uint8_t> cells; // the grid's cells, column-major like machine.grid
+};
+
+// Opens the file once and lays out what it reads as it reads it: the memory is the grid's,
+// whatever the file. Stops as soon as nothing later in the file can change the layout, and
+// after kCodeFileReadLimit bytes at the latest. With `watchWindow`, a long read looks for a
+// close request every megabyte and ends the program (status 1) at one; other events stay
+// queued.
+CodeFile readCodeFile(const std::string& path, bool watchWindow);
+
+// Puts a file that was read into the machine after a reset, as loadCodeFile does: its
+// notices (cut at the read limit, cut to the grid, empty first line, missing or empty) each
+// wait for a key, and the refusals install the 1 x 1 empty program.
+void installCodeFile(const CodeFile& file);
+
+// The grid, iw, ih, ix and iy of a file that can be run.
+void placeCodeFile(const CodeFile& file);
 
 // Lays the bytes into the grid (which a reset has cleared) and sets iw, ih, ix and iy, as
 // loadCodeFile does for a file that can be run; leaves the machine alone for the two

@@ -132,7 +132,7 @@ TEST(CodeFileCheck, AcceptsOnlyFilesTheLoaderRunsWithoutANotice) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_EQ(checkCodeFile(c.path, error), c.ok) << c.path;
+        EXPECT_EQ(checkCodeFile(c.path, readCodeFile(c.path, false), error), c.ok) << c.path;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.path << ": " << error;
     }
     for (const char* name :

@@ -15,6 +15,7 @@
 #include "suite_setup.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,14 @@ namespace fs = std::filesystem;
 const char kMissingFileMessage[] =
     "File not found or empty. Default code file is korvane.txt, load other files with command "
     "line parameter or from within this program with escape, then option 3. Press any key to "
+    "continue.";
+
+const char kCutMessageText[] =
+    "Program larger than 1024 x 1024. Only its first 1024 columns and 1024 rows are loaded. "
+    "Press any key to continue.";
+
+const char kLongFileMessage[] =
+    "Code file longer than 256 MiB. Only its first 256 MiB are read. Press any key to "
     "continue.";
 
 struct Outcome {
@@ -84,14 +93,23 @@ class HostileFileTest : public ::testing::Test {
         return o;
     }
 
-    // The window as the missing-file message leaves it.
-    static std::vector<uint32_t> missingFileScreen() {
+    // A file of `head` followed by zeros up to `size` bytes, which take no room on disk.
+    std::string sparse(const std::string& name, const std::string& head, off_t size) const {
+        const std::string path = write(name, head);
+        EXPECT_EQ(truncate(path.c_str(), size), 0);
+        return path;
+    }
+
+    // The window as a loader message leaves it.
+    static std::vector<uint32_t> messageScreen(const char* message) {
         clearScreen(colours::black);
-        printText(kMissingFileMessage, 0, 0, colours::white, false, colours::black);
+        printText(message, 0, 0, colours::white, false, colours::black);
         std::vector<uint32_t> window;
         captureScreen(window);
         return window;
     }
+
+    static std::vector<uint32_t> missingFileScreen() { return messageScreen(kMissingFileMessage); }
 
     static bool showsSomething(const std::vector<uint32_t>& window) {
         for (uint32_t w : window)
@@ -280,6 +298,63 @@ TEST_F(HostileFileTest, HundredMegabyteFileIsCutAndLoads) {
     EXPECT_EQ(machine.grid[gridIndex(0, 1023)], '0');
     EXPECT_EQ(machine.grid[gridIndex(79, 0)], 0);
     fs::remove(path);
+}
+
+// Reading the whole file first ended in std::bad_alloc for 64 GB; the read stops at 256 MiB
+// and loads what it read, with a notice. The memory stays that of the grid: the child's peak
+// is far below what holding the file's first 256 MiB would take.
+TEST_F(HostileFileTest, SixtyFourGigabyteFileIsReadTo256MiBInTheGridsMemory) {
+    const std::string path = sparse("sparse.txt", "E@", 64LL << 30);
+    EXPECT_EXIT(
+        {
+            const Outcome o = load(path);
+            struct rusage usage;
+            getrusage(RUSAGE_SELF, &usage);
+            const bool bounded = usage.ru_maxrss < 192 * 1024; // kilobytes
+            const bool laidOut = machine.iw == 2 && machine.ih == 1 && machine.ix == 1 &&
+                                 machine.grid[gridIndex(0, 0)] == 'E';
+            const bool notice = o.waited && o.window == messageScreen(kLongFileMessage);
+            _exit((bounded ? 0 : 1) | (laidOut ? 0 : 2) | (notice ? 0 : 4));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The grid is full and the cut is known after the first rows: nothing in the 64 GB after them
+// can change the program, so the read stops there and only the cut notice shows, not the
+// notice of a file read to its limit.
+TEST_F(HostileFileTest, ReadStopsOnceNothingLaterCanChangeTheProgram) {
+    std::string head = "ab\n";
+    for (int row = 1; row < 1030; row++) head += row == 7 ? "@c\n" : "cd\n";
+    const std::string path = sparse("full.txt", head, 64LL << 30);
+    const Outcome o = load(path);
+    EXPECT_TRUE(o.window == messageScreen(kCutMessageText)) << "not only the cut notice";
+    expectLayout(head, o);
+}
+
+// Reads of it never end (hundreds of GB of page entries). Its first entries are those of
+// unmapped low pages, zero bytes: an empty first line, refused at once.
+TEST_F(HostileFileTest, PageMapIsRefusedAtItsFirstByte) {
+    const Outcome o = load("/proc/self/pagemap");
+    EXPECT_TRUE(o.waited);
+    expectEmptyProgram();
+    EXPECT_TRUE(showsSomething(o.window));
+}
+
+// A close request during a long read ends the program at once, as during the notice after it.
+// The file is under the limit and loads without a notice, so only a look at the window
+// during the read can end it.
+TEST_F(HostileFileTest, CloseDuringALongReadEndsTheProgram) {
+    const std::string path = sparse("long.txt", "E", 200LL << 20);
+    EXPECT_EXIT(
+        {
+            startHangGuard(60);
+            resetInterpreter();
+            resetInput();
+            queueQuit();
+            loadCodeFile(path);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace

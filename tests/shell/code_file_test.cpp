@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -200,7 +201,8 @@ class ReadFileTest : public ::testing::Test {
     std::vector<std::string> made;
 };
 
-TEST_F(ReadFileTest, ReadsEveryByteRaw) {
+// Read in chunks, laid out as it comes: the same grid as the whole file's bytes give.
+TEST_F(ReadFileTest, ReadsEveryByteRawAndLaysItOutAsTheBytesDo) {
     std::string content = "ab\r\n";
     for (int i = 0; i < 200000; ++i) content.push_back(static_cast<char>(i * 7));
     const std::string p = path("prog.txt");
@@ -208,17 +210,36 @@ TEST_F(ReadFileTest, ReadsEveryByteRaw) {
     ASSERT_NE(f, nullptr);
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
-    EXPECT_EQ(readWholeFile(p), bytesOf(content));
+    resetMachine();
+    ASSERT_EQ(layOutProgram(bytesOf(content)), LayoutResult::cut);
+    const std::vector<uint8_t> want(machine.grid, machine.grid + sizeof machine.grid);
+    const uint32_t iw = machine.iw, ih = machine.ih, ix = machine.ix, iy = machine.iy;
+    const CodeFile file = readCodeFile(p, false);
+    EXPECT_EQ(file.problem, FileProblem::none);
+    EXPECT_FALSE(file.readCut);
+    ASSERT_EQ(file.layout, LayoutResult::cut);
+    resetMachine();
+    placeCodeFile(file);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), machine.grid));
+    EXPECT_EQ(machine.iw, iw);
+    EXPECT_EQ(machine.ih, ih);
+    EXPECT_EQ(machine.ix, ix);
+    EXPECT_EQ(machine.iy, iy);
 }
 
 TEST_F(ReadFileTest, MissingDirectoriesFifosAndUnreadablePathsGiveNoBytes) {
-    EXPECT_TRUE(readWholeFile(path("absent.txt")).empty());
-    EXPECT_TRUE(readWholeFile("").empty());
-    EXPECT_TRUE(readWholeFile(dir).empty());
+    const auto nothing = [](const std::string& p, FileProblem problem) {
+        const CodeFile file = readCodeFile(p, false);
+        EXPECT_EQ(file.layout, LayoutResult::empty) << p;
+        EXPECT_EQ(file.problem, problem) << p;
+    };
+    nothing(path("absent.txt"), FileProblem::cannotOpen);
+    nothing("", FileProblem::cannotOpen);
+    nothing(dir, FileProblem::notRegular);
     // Opening a FIFO with no writer must not wait for one.
     const std::string fifo = path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_TRUE(readWholeFile(fifo).empty());
+    nothing(fifo, FileProblem::notRegular);
     const std::string locked = path("locked.txt");
     FILE* f = std::fopen(locked.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -227,9 +248,10 @@ TEST_F(ReadFileTest, MissingDirectoriesFifosAndUnreadablePathsGiveNoBytes) {
     chmod(locked.c_str(), 0);
     // Root reads it anyway; anyone else gets nothing.
     if (geteuid() != 0) {
-        EXPECT_TRUE(readWholeFile(locked).empty());
+        nothing(locked, FileProblem::cannotOpen);
     }
-    EXPECT_TRUE(readWholeFile("/dev/null").empty());
+    nothing("/dev/null", FileProblem::notRegular);
+    nothing("/proc/self/mem", FileProblem::cannotRead);
 }
 
 } // namespace
