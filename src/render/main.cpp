@@ -86,7 +86,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (options.check) return checkFileLayout(options.program);
-    // Read before anything runs, so a file the loader would refuse or cut ends it here.
+    // Opened and read once, before anything runs: what was checked is what runs.
     const CodeFile program = readCodeFile(options.program, false);
     if (!checkCodeFile(options.program, program, error)) return failWith(error);
     if (!openOutput(OutputKind::window, options.picturePath, options.program, error) ||
@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
     startKeyFeed();
     useVirtualClock(options.virtualClock);
     render.loading = true;
-    startInterpreter(options.program.c_str());
+    startInterpreter(options.program.c_str(), &program);
     render.loading = false;
     startRecorder(RecorderSettings{!options.recordPath.empty(), !options.picturePath.empty(),
                                    options.scale, options.framesLimited, options.frames});

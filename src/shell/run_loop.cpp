@@ -45,10 +45,13 @@ void checkHostInside() {
 const RunHost windowHost = {pollWindowHost, showDebugStep, checkHostInside,
                             nullptr,        nullptr,       nullptr};
 
-void startInterpreter(const char* path) {
+void startInterpreter(const char* path, const CodeFile* file) {
     setupScreen(kWindowWidth, kWindowHeight, kWindowCaption);
     resetInterpreter();
-    loadCodeFile(path != nullptr ? path : kDefaultCodeFile);
+    if (file != nullptr)
+        installCodeFile(*file);
+    else
+        loadCodeFile(path != nullptr ? path : kDefaultCodeFile);
     // The time spent on the file and its messages is not a frame.
     machine.frameTime = static_cast<double>(getTicks());
     clearScreen(colours::black);

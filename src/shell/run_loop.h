@@ -20,8 +20,11 @@ void checkHostInside();
 // The window program's host: the three above.
 extern const RunHost windowHost;
 
+struct CodeFile;
+
 // Window, interpreter reset, code file, frame timer, black window: everything before the loop.
-void startInterpreter(const char* path);
+// A `file` read already is installed in place of reading `path`.
+void startInterpreter(const char* path, const CodeFile* file = nullptr);
 
 // Runs until quitRequested is found set; returns the exit status 0.
 int runLoop();
