@@ -47,10 +47,29 @@ const HelpOption kKorvaneOptions[] = {
     {"--version", "print the version and exit, unless a file of that name exists, which is run"},
 };
 
+// The usage line, wrapped between bracketed groups, never inside one; continuation lines are
+// indented under the first argument.
+void appendUsage(std::string& out, const CommandHelp& help) {
+    constexpr char kKeep = '\x01'; // a space inside brackets, kept while wrapping
+    std::string synopsis = help.synopsis;
+    int depth = 0;
+    for (char& c : synopsis) {
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (c == ' ' && depth > 0) c = kKeep;
+    }
+    const std::string lead = std::string("usage: ") + help.name + " ";
+    std::string wrapped;
+    appendWrapped(wrapped, synopsis, lead.size());
+    for (char& c : wrapped)
+        if (c == kKeep) c = ' ';
+    out += lead + wrapped.substr(lead.size());
+}
+
 } // namespace
 
 std::string helpText(const CommandHelp& help) {
-    std::string out = std::string("usage: ") + help.name + " " + help.synopsis + "\n";
+    std::string out;
+    appendUsage(out, help);
     appendWrapped(out, help.summary, 0);
     for (size_t i = 0; i < help.optionCount; ++i) {
         out += "  ";
