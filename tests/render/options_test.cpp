@@ -47,6 +47,31 @@ TEST(RenderOptions, ReadsEveryOptionInEitherForm) {
     EXPECT_TRUE(dashed.trace);
 }
 
+TEST(RenderOptions, ReadsThePictureAndRecordingOptions) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(
+        parse({"prog.txt", "--canvas", "c.PNG", "--record=a.gif", "--scale", "8", "--frames", "3"},
+              o, error))
+        << error;
+    EXPECT_EQ(o.canvasPath, "c.PNG");
+    EXPECT_EQ(o.recordPath, "a.gif");
+    EXPECT_EQ(o.scale, 8);
+    EXPECT_TRUE(o.framesLimited);
+    EXPECT_EQ(o.frames, 3u);
+    EXPECT_TRUE(o.virtualClock) << "recording turns the virtual clock on";
+
+    RenderOptions plain;
+    ASSERT_TRUE(parse({"prog.txt", "--out", "w.png"}, plain, error));
+    EXPECT_EQ(plain.scale, 1);
+    EXPECT_FALSE(plain.virtualClock);
+    EXPECT_FALSE(plain.framesLimited);
+
+    RenderOptions check;
+    ASSERT_TRUE(parse({"--check", "prog.txt"}, check, error));
+    EXPECT_TRUE(check.check);
+}
+
 TEST(RenderOptions, RefusesBadCommandLines) {
     const struct {
         std::vector<std::string> words;
@@ -64,6 +89,11 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.txt", "--steps", "18446744073709551616"}, "whole number"},
         {{"a.txt", "--keys", "a", "--keys", "b"}, "--keys is given twice"},
         {{"a.txt", "--keys", "\\"}, "lone backslash"},
+        {{"a.txt", "--out", ".png"}, "must end in .png"},
+        {{"a.txt", "--record", "a.GIF.txt"}, "must end in .gif"},
+        {{"a.txt", "--scale", "0"}, "from 1 to 8"},
+        {{"a.txt", "--frames", "x"}, "above 0"},
+        {{"a.txt", "--virtual-clock", "--virtual-clock"}, "given twice"},
     };
     for (const auto& c : cases) {
         RenderOptions o;
