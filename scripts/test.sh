@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite optimised,
-# everything again with clang and every warning an error (built, not run), then the unit tests
+# the browser playground in headless Chromium, everything again with clang and every warning an
+# error (built, not run), then the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,11 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 echo "== optimised build"
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== browser playground (WebAssembly build in headless Chromium)"
+scripts/web.sh --build-only
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/playground_test.mjs build-web build/korvane-render
 
 echo "== clang build, warnings as errors (everything, unoptimised)"
 cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

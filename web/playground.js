@@ -4,7 +4,7 @@
 import { setupEditor, editorText, setEditorText } from './editor.js';
 import { encodeProgram, decodeProgram, holdsProgram } from './share.js';
 import { startRun, stopRun, clearRun, currentRun } from './runner.js';
-import { setupDebugger, debuggerOptions, refreshDebugger, clearDebugger } from './debugger.js';
+import { setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints } from './debugger.js';
 
 const kStorageKey = 'korvane.program';
 const kDefaultProgram = 'korvane.txt';
@@ -85,6 +85,7 @@ function stop() {
 function reset() {
   clearRun($('screen-box'), idle);
   clearDebugger();
+  clearBreakpoints();
   $('caption').textContent = 'Korvane - Hit esc for menu';
   setStatus('');
 }

@@ -5,7 +5,8 @@
 # the host poll sleep through media's browser pause. The page runs each program in its own
 # instance (MODULARIZE), writes the program into the virtual file system before main, and
 # reads the machine through the exported accessors of browser_debug.cpp.
-target_sources(korvane PRIVATE browser_debug.cpp)
+add_executable(korvane browser_main.cpp browser_debug.cpp)
+target_link_libraries(korvane PRIVATE korvane_shell PkgConfig::SDL)
 set(korvane_browser_exports
   _main _malloc _free
   _browserMachine _browserStackValue _browserRegister _browserGridCell _browserSetControl

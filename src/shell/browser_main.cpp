@@ -1,0 +1,102 @@
+// The entry point of the browser build: the same start as the window program, on the file the
+// page wrote (/program.txt), then the shared runner with the window's host, under the page's
+// controls. Between runs of the runner the loop hands the thread back to the page: while
+// paused, between the frames of a limited speed, and at the step limit, where the canvas is
+// shown as the renderer saves it.
+//
+// At full speed with no breakpoint and no step pending the runner gets the window's host
+// alone, so it runs the same fast passes as the desktop; a pause asked for then takes effect
+// at the next look at the host. Breakpoints and the run to the next R need every pass seen.
+#include "graphics/canvas.h"
+#include "graphics/graphics_ops.h"
+#include "interp/cycle.h"
+#include "interp/machine.h"
+#include "media/events.h"
+#include "media/screen.h"
+#include "shell/browser_run.h"
+#include "shell/run_loop.h"
+#include "shell/shell_host.h"
+
+#include <algorithm>
+
+BrowserRun browserRun{};
+
+namespace {
+
+constexpr uint32_t kFrameMs = 16;
+constexpr int32_t kRedraw = 'R';
+
+// A step asked for while paused runs even when its pass is the one due at a poll.
+bool pollBrowserHost() {
+    pollWindowHost();
+    return !browserRun.pauseAsked || browserRun.stepAsked;
+}
+
+bool stopAtBreakpoint() {
+    if (browserRun.pauseAsked) return false;
+    return browserRun.breakpoints[gridIndex(machine.ix, machine.iy)] == 0;
+}
+
+bool stopAfterRedraw() {
+    return !(browserRun.toRedraw && machine.instr == kRedraw);
+}
+
+const RunHost browserHost = {pollBrowserHost, showDebugStep, checkHostInside,
+                             nullptr,         nullptr,       nullptr};
+const RunHost watchingHost = {pollBrowserHost, showDebugStep,    checkHostInside,
+                              nullptr,         stopAtBreakpoint, stopAfterRedraw};
+
+void waitForThePage(uint32_t ms) {
+    sleepMilliseconds(ms);
+}
+
+void reachLimit() {
+    browserRun.atLimit = true;
+    browserRun.paused = true;
+    presentCanvas(Canvas);
+    updateDisplay();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    installCoreInstructions();
+    installGraphicsInstructions();
+    installShellHost();
+    startInterpreter(argc > 1 ? argv[1] : "korvane.txt");
+    for (;;) {
+        BrowserRun& b = browserRun;
+        if (b.atLimit || (b.paused && !b.stepAsked)) {
+            waitForThePage(kFrameMs);
+            continue;
+        }
+        if (b.pauseAsked && !b.stepAsked) {
+            b.paused = true;
+            continue;
+        }
+        uint64_t limit = kNoLimit;
+        if (b.stepAsked)
+            limit = 1;
+        else if (b.perFrame > 0)
+            limit = b.perFrame;
+        if (b.stopAt > 0) limit = std::min(limit, b.stopAt - b.executed);
+        const bool watch = b.breakpointCount > 0 || b.toRedraw;
+        const bool stepping = b.stepAsked;
+        const RunResult r = runProgram(watch && !stepping ? watchingHost : browserHost, limit);
+        b.executed += r.passes;
+        if (r.end == RunEnd::quit) return 0;
+        if (b.stopAt > 0 && b.executed >= b.stopAt) {
+            reachLimit();
+        } else if (stepping) {
+            b.stepAsked = false;
+            b.paused = true;
+            b.pauseAsked = true;
+        } else if (r.end == RunEnd::paused) {
+            b.paused = true;
+            b.pauseAsked = true;
+            b.toRedraw = false;
+        } else if (b.perFrame > 0) {
+            waitForThePage(kFrameMs);
+        }
+    }
+}

@@ -1,0 +1,20 @@
+// The browser build's run controls, set by the page's debugger (browser_debug.cpp) and obeyed
+// by the browser entry point's loop (browser_main.cpp).
+#pragma once
+
+#include <cstdint>
+
+struct BrowserRun {
+    bool pauseAsked;   // pause at the next look at the host, or before the next pass
+    bool paused;       // waiting for the page
+    bool stepAsked;    // one pass, then pause
+    bool toRedraw;     // run up to and including the next R, then pause
+    uint32_t perFrame; // passes per frame of the page; 0 for full speed
+    uint64_t stopAt;   // the passes after which the run stops for good; 0 for none
+    bool atLimit;      // stopped there
+    uint64_t executed; // passes run since the start
+    uint32_t breakpointCount;
+    uint8_t breakpoints[1024 * 1024]; // per grid cell, column-major like the grid
+};
+
+extern BrowserRun browserRun;
