@@ -31,6 +31,10 @@ struct Pen {
     // from 12 up), so every pixel becomes `word`: a plain store.
     bool plain;
     uint32_t word;
+    // True when plots of distinct pixels leave the same canvas in any order, as they do for
+    // every Pen takePen gives: a plot reads and writes its own pixel alone. A Pen that records
+    // its plots leaves it false, so that it sees each shape's exact sequence.
+    bool anyOrder;
 };
 
 Pen takePen();

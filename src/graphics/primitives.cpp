@@ -2,9 +2,10 @@
 //
 // Which pixels a shape plots, in which order and how often, is part of its meaning: blends
 // and patterns read the old pixel, so a point plotted twice looks different. Each walk below
-// therefore follows its exact sequence rather than a faster equivalent fill. Nothing changes
-// the registers while a shape is drawn, so each shape converts the pen once (a Pen) and hands
-// it its points, the columns of a box and the rows of a disc as whole runs.
+// therefore follows its exact sequence; only a disc, whose pixels are each plotted once, may
+// be filled in another order. Nothing changes the registers while a shape is drawn, so each
+// shape converts the pen once (a Pen) and hands it its points, the columns of a box and the
+// rows or columns of a disc as whole runs.
 //
 // Circle centres and radii are arbitrary 32-bit values, so the circle arithmetic is 64-bit:
 // xc + r, 3 - 2r and the error increments overflow 32 bits, while in 64 bits every result is
@@ -150,14 +151,14 @@ constexpr int64_t kDiscRows = 2048;
 // Below this radius a disc's rows share their cache lines anyway and the table would not pay.
 constexpr int64_t kColumnDiscRadius = 16;
 
-// A plain pen writes one word wherever the disc plots, in any order, so the disc can be
-// filled column by column, each column one run of words, instead of row by row across the
-// columns. Every span of the disc is centred on cx and clipped the same way, so the spans
-// on a row nest and their union is the widest; `reach` tables that half-width for every
-// canvas row. Column x then holds the rows whose reach is at least the half-width that
+// A disc plots each of its pixels once, so with a Pen whose plots may come in any order the
+// disc can be filled column by column, in every mode, each column one run of words, instead
+// of row by row across the columns. Every span of the disc is centred on cx and clipped the same
+// way, so the spans on a row nest and their union is the widest; `reach` tables that half-width for
+// every canvas row. Column x then holds the rows whose reach is at least the half-width that
 // touches x. When the reaches rise to one peak and fall again, those rows are a single run;
 // for any other profile this gives up before drawing, returning false.
-bool fillPlainDiscByColumns(const Pen& pen, int64_t cx, int64_t cy, int64_t radius) {
+bool fillDiscByColumns(const Pen& pen, int64_t cx, int64_t cy, int64_t radius) {
     const int64_t h = screenHeight, w = screenWidth;
     const int64_t top = std::max<int64_t>(cy - radius, 0);
     const int64_t bottom = std::min<int64_t>(cy + radius, h - 1);
@@ -198,7 +199,7 @@ bool fillCircle(int32_t xc, int32_t yc, int32_t r) {
         cy - radius >= screenHeight)
         return false;
     const Pen pen = takePen();
-    if (pen.plain && fillPlainDiscByColumns(pen, cx, cy, radius)) return true;
+    if (pen.anyOrder && fillDiscByColumns(pen, cx, cy, radius)) return true;
     walkDisc(cy, radius,
              [&pen, cx](int64_t row, int64_t a) { drawSpan(pen, row, cx - a, cx + a); });
     return true;

@@ -20,7 +20,7 @@ gtest_discover_tests(primitive_order_tests PROPERTIES ENVIRONMENT "${KORVANE_HEA
 # redraw) against plotPixel and plain loops, pixel for pixel. The recording build above takes
 # a Pen that plots each of its pixels through the recording plotPixel, so it keeps seeing
 # every point of every shape in order.
-add_executable(pen_tests pen_test.cpp)
+add_executable(pen_tests pen_test.cpp pen_differential_test.cpp)
 target_link_libraries(pen_tests PRIVATE korvane_graphics GTest::gtest_main)
 gtest_discover_tests(pen_tests PROPERTIES ENVIRONMENT "${KORVANE_HEADLESS_ENV}")
 target_sources(primitive_order_tests PRIVATE pen_through_plot_pixel.cpp)

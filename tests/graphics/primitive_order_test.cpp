@@ -1,6 +1,7 @@
 // The primitives built against a plotPixel that records each call, so the tests see the order
 // of the plotted points and every repeat, not only the final picture. The canvas is 256 x 256
 // unless a case says otherwise.
+#include "disc_walk_model.h"
 #include "graphics/canvas.h"
 #include "graphics/primitives.h"
 #include "media/screen.h"
@@ -234,29 +235,9 @@ TEST_F(PrimitiveOrderTest, HugeDiscsCoverTheCanvasOnceAndReturnAtOnce) {
 // The disc walk of every pass to the end, with no early exit: the reference for the exit.
 Points fullDiscWalk(int64_t xc, int64_t yc, int64_t r) {
     Points out;
-    const int64_t w = screenWidth, h = screenHeight;
-    if (xc + r < 0 || xc - r >= w || yc + r < 0 || yc - r >= h) return out;
-    const auto span = [&](int64_t yr, int64_t xa, int64_t xb) {
-        int64_t lo = std::min(xa, xb), hi = std::max(xa, xb);
-        if (yr < 0 || yr > h - 1 || hi < 0 || lo > w - 1) return;
-        for (int64_t x = std::max<int64_t>(lo, 0); x < std::min(hi, w - 1); ++x)
-            out.push_back({static_cast<int32_t>(x), static_cast<int32_t>(yr)});
-    };
-    int64_t x = 0, y = r, d = 3 - 2 * r, lower = INT64_MIN, upper = INT64_MIN;
-    for (; x <= y; ++x) {
-        if (yc + y != lower) span(yc + y, xc - x, xc + x);
-        if (yc - y != upper) span(yc - y, xc - x, xc + x);
-        if (x != y) span(yc + x, xc - y, xc + y);
-        if (x != y && x != 0) span(yc - x, xc - y, xc + y);
-        lower = yc + y;
-        upper = yc - y;
-        if (d < 0) {
-            d += 4 * x + 6;
-        } else {
-            d += 4 * (x - y) + 10;
-            --y;
-        }
-    }
+    walkWholeDisc(xc, yc, r, [&out](int64_t x, int64_t y) {
+        out.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+    });
     return out;
 }
 
