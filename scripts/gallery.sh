@@ -17,14 +17,16 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 python3 tests/examples/check_examples.py --renderer "$render" --work "$build/example-pictures" \
   --update
 
-grep -E '^[a-z]' tests/examples/recordings.list | while read -r name steps frames _; do
-  limits=(--steps "$steps")
+grep -E '^[a-z]' tests/examples/recordings.list | while read -r name steps frames _ mouse; do
+  input=(--steps "$steps")
+  [ "$mouse" != - ] && input+=(--mouse "$(tr '\n' ' ' <"tests/examples/$mouse")")
+  limits=("${input[@]}")
   [ "$frames" != - ] && limits+=(--frames "$frames")
   program=examples/$name.txt
   "$render" "$program" "${limits[@]}" --record "docs/gallery/$name.gif" >/dev/null
   "$render" "$program" "${limits[@]}" --virtual-clock \
     --out "tests/examples/reference/$name-last.png" >/dev/null
-  "$render" "$program" --steps "$steps" --frames 1 --virtual-clock \
+  "$render" "$program" "${input[@]}" --frames 1 --virtual-clock \
     --out "tests/examples/reference/$name-first.png" >/dev/null
   echo "$name: docs/gallery/$name.gif, $(stat -c %s "docs/gallery/$name.gif") bytes"
 done

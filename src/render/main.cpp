@@ -109,6 +109,7 @@ int main(int argc, char* argv[]) {
     startInterpreter(options.program.c_str(), &program);
     render.loading = false;
     startRecorder(RecorderSettings{!options.recordPath.empty(), !options.picturePath.empty(),
-                                   options.scale, options.framesLimited, options.frames});
+                                   options.scale, options.framesLimited, options.frames,
+                                   options.mouse});
     finishRender(runRender(options.limited, options.steps, options.trace ? stdout : nullptr));
 }

@@ -17,6 +17,10 @@ const HelpOption kRenderOptions[] = {
     {"--keys TEXT",
      "type TEXT, one key at a time as the program waits for keys (\\n Enter, \\b Backspace, "
      "\\t Tab, \\e Escape, \\\\ backslash)"},
+    {"--mouse PATH",
+     "move the mouse along PATH, words X,Y or X,Y,BUTTONS separated by spaces (BUTTONS 1 "
+     "left, 2 middle, 4 right, added up): the first word from the start, each next one from "
+     "the next frame shown on; the last one stays"},
     {"--out PICTURE.png",
      "when the run stops, save what the window shows as a PNG: the last frame shown, with "
      "the menu, a prompt, the debug overlay or a message over it"},
@@ -75,8 +79,8 @@ bool endsWith(const std::string& text, const char* ending) {
     return true;
 }
 
-const char* const kValueOptions[] = {"--steps",  "--keys",  "--out",   "--canvas",
-                                     "--record", "--scale", "--frames"};
+const char* const kValueOptions[] = {"--steps",  "--keys",   "--mouse", "--out",
+                                     "--canvas", "--record", "--scale", "--frames"};
 const char* const kFlagOptions[] = {"--trace", "--virtual-clock", "--check"};
 
 bool isOneOf(const std::string& name, const char* const* names, size_t count) {
@@ -110,6 +114,8 @@ bool takeValue(const std::string& name, const std::string& value, RenderOptions&
         options.scale = static_cast<int32_t>(scale);
     } else if (name == "--keys") {
         return parseKeyText(value, options.keys, error);
+    } else if (name == "--mouse") {
+        return parseMousePath(value, options.mouse, error);
     } else {
         const bool animation = name == "--record";
         const char* ending = animation ? ".gif" : ".png";
@@ -152,7 +158,7 @@ bool checkCombination(const RenderOptions& o, size_t optionCount, std::string& e
 const CommandHelp kRenderHelp = {
     "korvane-render",
     "run a Korvane program without a window and save what it shows",
-    "FILE [--steps N] [--keys TEXT] [--out PICTURE.png] [--canvas PICTURE.png] "
+    "FILE [--steps N] [--keys TEXT] [--mouse PATH] [--out PICTURE.png] [--canvas PICTURE.png] "
     "[--record ANIMATION.gif] [--scale N] [--frames N] [--virtual-clock] [--trace] | "
     "--check FILE",
     "korvane-render runs the Korvane program FILE with SDL's dummy drivers, so it needs no "
@@ -231,6 +237,41 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
     if (!checkCombination(options, seen.size(), error)) return false;
     showUsage = false;
+    return true;
+}
+
+bool parseMousePath(const std::string& text, std::vector<MousePoint>& path, std::string& error) {
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        at = end;
+        // Two or three whole numbers between commas.
+        uint64_t parts[3] = {0, 0, 0};
+        size_t count = 0, start = 0;
+        bool ok = true;
+        for (;;) {
+            const size_t comma = word.find(',', start);
+            const std::string part =
+                word.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            ok = ok && count < 3 && parseCount(part, parts[count]) && parts[count] <= 65535;
+            ++count;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        if (!ok || count < 2 || parts[2] > 7) {
+            error = "--mouse needs words X,Y or X,Y,BUTTONS (0 to 65535, buttons 0 to 7), not '" +
+                    word + "'";
+            return false;
+        }
+        path.push_back(MousePoint{static_cast<int32_t>(parts[0]), static_cast<int32_t>(parts[1]),
+                                  static_cast<uint8_t>(parts[2])});
+    }
     return true;
 }
 

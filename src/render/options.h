@@ -9,14 +9,22 @@
 #include <string>
 #include <vector>
 
+// One step of the scripted mouse: where it is and which buttons it holds (1 left, 2 middle,
+// 4 right) from one frame shown to the next.
+struct MousePoint {
+    int32_t x, y;
+    uint8_t buttons;
+};
+
 struct RenderOptions {
     std::string program;
     bool limited = false; // --steps given
     uint64_t steps = 0;
     std::vector<ScriptedKey> keys;
-    std::string picturePath; // --out: what the window shows; empty for none
-    std::string canvasPath;  // --canvas: the bare canvas; empty for none
-    std::string recordPath;  // --record: every frame shown, as a GIF; empty for none
+    std::vector<MousePoint> mouse; // --mouse; empty: at (0, 0) with no button held
+    std::string picturePath;       // --out: what the window shows; empty for none
+    std::string canvasPath;        // --canvas: the bare canvas; empty for none
+    std::string recordPath;        // --record: every frame shown, as a GIF; empty for none
     int32_t scale = 1;
     bool framesLimited = false; // --frames given
     uint64_t frames = 0;
@@ -35,6 +43,9 @@ constexpr int32_t kMaxScale = 8;
 // by the usage (a mistake in the words rather than in one value).
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
                         std::string& error, bool& showUsage);
+
+// "X,Y" or "X,Y,BUTTONS" words separated by spaces; false with a message for a malformed one.
+bool parseMousePath(const std::string& text, std::vector<MousePoint>& path, std::string& error);
 
 // Whether the code file read from `path` can be run: it must be a readable regular file that
 // is not empty, whose first line is not empty and which the loader reads to its end (it would

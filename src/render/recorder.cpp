@@ -4,6 +4,7 @@
 
 #include "media/events.h"
 #include "media/screen.h"
+#include "media/test_input.h"
 #include "render/finish.h"
 #include "render/gif_writer.h"
 
@@ -24,8 +25,17 @@ void keepWindow() {
     recorder.height = screenHeight;
 }
 
+void moveMouse() {
+    const std::vector<MousePoint>& path = recorder.settings.mouse;
+    if (recorder.shown < path.size()) {
+        const MousePoint& p = path[recorder.shown];
+        overrideMouse(p.x, p.y, p.buttons);
+    }
+}
+
 void frameShown() {
     ++recorder.shown;
+    moveMouse();
     if (recorder.settings.record || recorder.settings.keepWindow) keepWindow();
     if (recorder.settings.record)
         addGifFrame(recorder.window.data(), recorder.width, recorder.height, getTicks());
@@ -38,8 +48,10 @@ void frameShown() {
 void startRecorder(const RecorderSettings& settings) {
     recorder = Recorder{settings, 0, {}, 0, 0};
     keepWindow();
+    moveMouse();
     if (settings.record) startGif(settings.scale);
-    const bool follow = settings.record || settings.keepWindow || settings.limited;
+    const bool follow =
+        settings.record || settings.keepWindow || settings.limited || !settings.mouse.empty();
     setDisplayHook(follow ? frameShown : nullptr);
 }
 

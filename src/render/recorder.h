@@ -1,7 +1,10 @@
 // Following the frames the window shows: the count for --frames, the animation of --record,
-// and a copy of the window as last shown for --out. Starts after the start-up, so the first
-// frame counted is the program's first; until then the window is the start-up's black.
+// a copy of the window as last shown for --out, and the scripted mouse of --mouse. Starts after the
+// start-up, so the first frame counted is the program's first; until then the window is the
+// start-up's black.
 #pragma once
+
+#include "render/options.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +15,7 @@ struct RecorderSettings {
     int32_t scale;
     bool limited; // stop the run once `frames` frames have been shown
     uint64_t frames;
+    std::vector<MousePoint> mouse; // the first point at once, each next one at a frame shown
 };
 
 void startRecorder(const RecorderSettings& settings);

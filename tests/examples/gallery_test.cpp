@@ -17,6 +17,7 @@ namespace {
 struct Recording {
     std::string name, steps, frames; // frames "-": the program ends by itself
     int intervalMs = 0;              // 0: not regular
+    std::string mouse;               // the file of the --mouse path, "-" for none
 };
 
 void PrintTo(const Recording& r, std::ostream* os) {
@@ -31,7 +32,7 @@ std::vector<Recording> readRecordings() {
         std::istringstream words(line);
         Recording r;
         std::string interval;
-        words >> r.name >> r.steps >> r.frames >> interval;
+        words >> r.name >> r.steps >> r.frames >> interval >> r.mouse;
         r.intervalMs = interval == "-" ? 0 : std::stoi(interval);
         list.push_back(r);
     }
@@ -69,6 +70,12 @@ TEST_P(Gallery, RecordingMatchesTheCommittedAnimationAndReferences) {
     std::vector<std::string> arguments{KORVANE_SOURCE_DIR "/examples/" + r.name + ".txt", "--steps",
                                        r.steps, "--record", "made.gif"};
     if (r.frames != "-") arguments.insert(arguments.end(), {"--frames", r.frames});
+    if (r.mouse != "-") {
+        std::ifstream file(KORVANE_SOURCE_DIR "/tests/examples/" + r.mouse);
+        std::string path, word;
+        while (file >> word) path += word + " ";
+        arguments.insert(arguments.end(), {"--mouse", path});
+    }
     const RendererRun run = runRenderer(arguments, folder);
     ASSERT_EQ(run.status, 0) << run.err;
     GifAnimation made, committed;

@@ -94,6 +94,10 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.txt", "--scale", "0"}, "from 1 to 8"},
         {{"a.txt", "--frames", "x"}, "above 0"},
         {{"a.txt", "--virtual-clock", "--virtual-clock"}, "given twice"},
+        {{"a.txt", "--mouse", "1"}, "X,Y or X,Y,BUTTONS"},
+        {{"a.txt", "--mouse", "1,2,8"}, "X,Y or X,Y,BUTTONS"},
+        {{"a.txt", "--mouse", "1,2,3,4"}, "X,Y or X,Y,BUTTONS"},
+        {{"a.txt", "--mouse", "65536,0"}, "X,Y or X,Y,BUTTONS"},
     };
     for (const auto& c : cases) {
         RenderOptions o;

@@ -412,6 +412,19 @@ TEST(Renderer, VirtualClockMovesOnlyByWhatTheProgramWaits) {
     EXPECT_NE(run.out.find("; top: 60\n"), std::string::npos) << run.out;
 }
 
+// The scripted mouse: the first point from the start, the next one after each frame shown.
+TEST(Renderer, MouseFollowsItsPathFrameByFrame) {
+    ScratchFolder folder;
+    const std::string position = folder.write("position.txt", "MR");
+    const RendererRun moved =
+        runRenderer({position, "--mouse", "3,4 10,20,1", "--frames", "2"}, folder);
+    EXPECT_EQ(moved.out, "stopped: frames at (1,0); instructions: 3; top: 10\n") << moved.err;
+    const std::string buttons = folder.write("buttons.txt", "mR");
+    const RendererRun pressed =
+        runRenderer({buttons, "--mouse", " 0,0  0,0,1 ", "--frames", "2"}, folder);
+    EXPECT_EQ(pressed.out, "stopped: frames at (1,0); instructions: 3; top: 1\n") << pressed.err;
+}
+
 TEST(Renderer, NoPictureWithoutOut) {
     ScratchFolder folder;
     const std::string program = folder.write("program.txt", "E");
