@@ -107,6 +107,29 @@ test('escape menu and a prompt', async (browser, url) => {
   await expectPicture(page, reference('hello'));
 });
 
+// The memory editor through the menu with real keys: Modify Register sets the register that
+// the debugger then reads in the running machine.
+test('memory editor sets a register', async (browser, url) => {
+  const page = await openPage(browser, url);
+  await setEditor(page, kSmallProgram);
+  await page.locator('#run').click();
+  await waitForRun(page);
+  await typeIntoWindow(page, '');
+  await page.keyboard.press('Escape');
+  await waitUntilWaiting(page, 200);
+  for (const keys of ['4', '2', '5\n', '77\n', '0']) {
+    await typeIntoWindow(page, keys);
+    await page.waitForTimeout(150);
+  }
+  await waitFor('the program to go on', async () => {
+    const before = (await machine(page)).ticks;
+    await page.waitForTimeout(100);
+    return (await machine(page)).ticks > before;
+  });
+  const value = await page.evaluate(() => window.korvaneRun.config._browserRegister(5));
+  check(value === 77, `register 5 holds ${value}`);
+});
+
 // The paint example draws where the left button is held: a real drag across the window.
 test('mouse paint with a drag', async (browser, url) => {
   const page = await openPage(browser, `${url}?program=examples/paint.txt&run`);
@@ -144,6 +167,35 @@ test('paste and run', async (browser, url) => {
   await waitForRun(page);
   await waitForEnd(page);
   await expectPicture(page, reference('hello'));
+});
+
+// The last program run or typed comes back with the page.
+test('storage keeps the last program', async (browser, url) => {
+  const page = await openPage(browser, url);
+  await setEditor(page, 'kept across a reload\n');
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  const text = await page.locator('#code').inputValue();
+  check(text === 'kept across a reload\n', `after a reload the editor holds ${JSON.stringify(text)}`);
+});
+
+// A program wider than the grid gets the desktop's message and its key wait, then runs cut.
+test('program over 1024 x 1024', async (browser, url) => {
+  const page = await openPage(browser, url);
+  await setEditor(page, '1'.repeat(1100) + '\n');
+  await page.locator('#run').click();
+  await waitForRun(page);
+  await waitUntilWaiting(page);
+  const shown = await screenPixels(page);
+  let white = 0;
+  for (let i = 0; i < shown.width * 48 * 3; i += 3)
+    if (shown.rgb[i] === 255 && shown.rgb[i + 1] === 255 && shown.rgb[i + 2] === 255) ++white;
+  check(white > 500, `the message shows ${white} white pixels`);
+  check((await machine(page)).ticks === 0, 'the program ran before the key');
+  await typeIntoWindow(page, ' ');
+  await waitFor('the cut program to run', async () => (await machine(page)).ticks > 1000);
+  const m = await machine(page);
+  check(m.iw === 1024 && m.ih === 1, `the grid is ${m.iw} x ${m.ih}`);
 });
 
 // Share makes a link; opening it elsewhere shows the same text and runs it.

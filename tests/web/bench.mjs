@@ -1,0 +1,111 @@
+// The playground's speed and size figures, side by side with the desktop build:
+//   node bench.mjs BUILD_WEB_DIR RENDERER [RUNS]
+// countdown (bench/programs) in the page against korvane-render, in instructions per second
+// (medians of RUNS, 5 by default) with their ratio; the time Stop takes during a busy loop;
+// and the gzipped size of what the page loads for the interpreter.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { root, startServer, startBrowser, openPage } from './browser.mjs';
+
+const [build, renderer, runsText = '5'] = process.argv.slice(2);
+const runs = Number(runsText);
+const countdown = fs.readFileSync(path.join(root, 'bench', 'programs', 'countdown.txt'), 'utf8');
+const kInstructions = 400000007; // before its E (bench/programs/README.md)
+const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
+
+function nativeRate() {
+  const started = process.hrtime.bigint();
+  const out = execFileSync(renderer, [path.join(root, 'bench', 'programs', 'countdown.txt')], {
+    encoding: 'utf8', env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
+  });
+  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  if (!out.includes(`instructions: ${kInstructions}`)) throw new Error(`renderer: ${out}`);
+  return kInstructions / seconds;
+}
+
+// From the first instruction counted to the first E, read at the page's turns.
+async function pageRate(page) {
+  return page.evaluate(async ([text, total]) => {
+    const area = document.getElementById('code');
+    area.value = text;
+    area.dispatchEvent(new Event('input'));
+    window.korvaneRun = null;
+    document.getElementById('run').click();
+    const tick = () => new Promise((r) => setTimeout(r, 0));
+    while (!window.korvaneRun || !window.korvaneRun.config._browserMachine) await tick();
+    const m = window.korvaneRun.config._browserMachine;
+    let start = 0;
+    let startTicks = 0;
+    for (;;) {
+      const ticks = m(5);
+      const now = performance.now();
+      if (ticks > 0 && !start) {
+        start = now;
+        startTicks = ticks;
+      }
+      if (ticks >= total) return (total - startTicks) / ((now - start) / 1000);
+      await tick();
+    }
+  }, [countdown, kInstructions]);
+}
+
+async function stopDelay(page) {
+  return page.evaluate(async () => {
+    const area = document.getElementById('code');
+    area.value = '>1+v\n^  <\n';
+    area.dispatchEvent(new Event('input'));
+    window.korvaneRun = null;
+    document.getElementById('run').click();
+    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    while (!window.korvaneRun || !window.korvaneRun.config._browserMachine) await wait(1);
+    await wait(500);
+    document.getElementById('stop').click();
+    while (!window.korvaneRun.stoppedAt) await wait(1);
+    return window.korvaneRun.stoppedAt - window.korvaneRun.stopAskedAt;
+  });
+}
+
+const server = await startServer(build);
+const browser = await startBrowser();
+try {
+  const page = await openPage(browser, server.url);
+  const native = [];
+  const web = [];
+  const stops = [];
+  nativeRate();
+  await pageRate(page);
+  for (let i = 0; i < runs; ++i) {
+    native.push(nativeRate());
+    web.push(await pageRate(page));
+    stops.push(await stopDelay(page));
+  }
+  const n = median(native);
+  const w = median(web);
+  console.log(`countdown, korvane-render: ${(n / 1e6).toFixed(1)} M instructions/s`);
+  console.log(`countdown, the page:       ${(w / 1e6).toFixed(1)} M instructions/s`);
+  console.log(`ratio page / korvane-render: ${(w / n).toFixed(2)}`);
+  console.log(`Stop during a busy loop: ${median(stops).toFixed(1)} ms (worst ${Math.max(...stops).toFixed(1)} ms)`);
+  let total = 0;
+  for (const file of ['korvane.wasm', 'korvane.js']) {
+    const size = zlib.gzipSync(fs.readFileSync(path.join(build, file)), { level: 9 }).length;
+    total += size;
+    console.log(`${file}: ${(size / 1024).toFixed(1)} KB gzipped`);
+  }
+  let programs = 0;
+  const walk = (dir) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const p = path.join(dir, e.name);
+      if (e.isDirectory()) walk(p);
+      else programs += zlib.gzipSync(fs.readFileSync(p), { level: 9 }).length;
+    }
+  };
+  walk(path.join(build, 'programs'));
+  total += programs;
+  console.log(`programs (data): ${(programs / 1024).toFixed(1)} KB gzipped`);
+  console.log(`total: ${(total / 1024).toFixed(1)} KB gzipped (target 300 KB)`);
+} finally {
+  await browser.close();
+  server.stop();
+}
