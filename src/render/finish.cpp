@@ -13,6 +13,8 @@
 #include "render/png_writer.h"
 #include "render/recorder.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -52,7 +54,13 @@ bool writeOutcome(StopReason reason) {
     bool pictureOk = true;
     for (RenderOutput& output : render.outputs) {
         std::string error;
-        bool ok = writeOutput(output, error);
+        // Opened without truncating (see RenderOutput); a shorter picture must not keep the
+        // old file's tail.
+        bool ok = std::fflush(output.file) == 0 && ftruncate(fileno(output.file), 0) == 0;
+        if (!ok)
+            error = "cannot write the file";
+        else
+            ok = writeOutput(output, error);
         if (std::fclose(output.file) != 0 && ok) {
             ok = false;
             error = "could not finish writing";

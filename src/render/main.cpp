@@ -21,7 +21,9 @@
 #include "shell/run_loop.h"
 #include "shell/shell_host.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +55,7 @@ int checkFileLayout(const std::string& path) {
 }
 
 // Opens every output before the run, so that a path that cannot be written stops it at once.
+// Nothing is truncated yet: a mistake in a later output must not wipe an earlier picture.
 bool openOutput(OutputKind kind, const std::string& path, const std::string& program,
                 std::string& error) {
     if (path.empty()) return true;
@@ -60,13 +63,27 @@ bool openOutput(OutputKind kind, const std::string& path, const std::string& pro
         error = path + " is the code file itself";
         return false;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
+    struct stat info;
+    const bool existed = stat(path.c_str(), &info) == 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
+        if (fd >= 0) close(fd);
         return false;
     }
-    render.outputs.push_back(RenderOutput{kind, file, path.c_str()});
+    render.outputs.push_back(RenderOutput{kind, file, path.c_str(), !existed});
     return true;
+}
+
+// A run that does not start leaves no file behind that it created.
+int failWithOutputs(const std::string& message) {
+    for (const RenderOutput& output : render.outputs) {
+        std::fclose(output.file);
+        if (output.created) std::remove(output.path);
+    }
+    render.outputs.clear();
+    return failWith(message);
 }
 
 } // namespace
@@ -92,7 +109,7 @@ int main(int argc, char* argv[]) {
     if (!openOutput(OutputKind::window, options.picturePath, options.program, error) ||
         !openOutput(OutputKind::canvas, options.canvasPath, options.program, error) ||
         !openOutput(OutputKind::animation, options.recordPath, options.program, error))
-        return failWith(error);
+        return failWithOutputs(error);
     render.scale = options.scale;
     render.keys = options.keys;
     // A large buffer keeps a long trace from writing line by line.

@@ -17,11 +17,12 @@ enum class StopReason { end, steps, frames, inputExhausted, windowClosed, exited
 enum class OutputKind { window, canvas, animation };
 
 // A file asked for on the command line, opened before the run so that a bad path is
-// reported before anything runs.
+// reported before anything runs, and left as it was when the run does not start.
 struct RenderOutput {
     OutputKind kind;
-    FILE* file;
+    FILE* file; // opened without truncating: an existing file keeps its bytes until written
     const char* path;
+    bool created; // the file did not exist before, so a run that never starts removes it
 };
 
 struct RenderState {

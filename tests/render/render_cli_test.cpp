@@ -425,6 +425,35 @@ TEST(Renderer, MouseFollowsItsPathFrameByFrame) {
     EXPECT_EQ(pressed.out, "stopped: frames at (1,0); instructions: 3; top: 1\n") << pressed.err;
 }
 
+// An output that cannot be written stops the run before it starts, and the outputs named
+// before it are left as they were: an existing picture keeps its bytes, a new one is removed.
+TEST(Renderer, AnUnwritableOutputLeavesTheOthersAlone) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "PRE");
+    folder.write("old.png", "keep me");
+    const RendererRun run = runRenderer(
+        {program, "--out", "old.png", "--canvas", "new.png", "--record", "no/such/a.gif"}, folder);
+    EXPECT_EQ(run.status, 2);
+    std::ifstream old(folder.path + "/old.png");
+    std::string kept;
+    std::getline(old, kept);
+    EXPECT_EQ(kept, "keep me");
+    EXPECT_FALSE(std::ifstream(folder.path + "/new.png").good());
+}
+
+// A picture written over a longer file keeps none of the old file's bytes.
+TEST(Renderer, APictureReplacesALongerFileWhole) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "PRE");
+    folder.write("old.png", std::string(1 << 20, 'x'));
+    const RendererRun run = runRenderer({program, "--out", "old.png"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture;
+    ASSERT_TRUE(readPicture(folder.path + "/old.png", picture));
+    std::ifstream file(folder.path + "/old.png", std::ios::binary | std::ios::ate);
+    EXPECT_LT(static_cast<long>(file.tellg()), 1 << 20);
+}
+
 TEST(Renderer, NoPictureWithoutOut) {
     ScratchFolder folder;
     const std::string program = folder.write("program.txt", "E");
