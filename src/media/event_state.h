@@ -25,6 +25,12 @@ struct EventState {
     // no allocation, and a key never queried reads as false either way.
     bool reported[kKeyCodeCount];
     int32_t lastTyped;
+    // Escape presses seen as key-down events, so that a press released before anyone asked
+    // still counts: one taken and not yet reported, and whether the key table reported the
+    // current press before its key-down was taken (that key-down then reports nothing).
+    bool escapeDownTaken;
+    bool escapeReportedAhead;
+    bool queueEmptySinceLastEvent; // every event queued so far has been taken
 
     // Inert until a test turns them on.
     bool keyOverride;
@@ -43,3 +49,6 @@ extern EventState eventState;
 // the empty-queue hook, if one is set, before it reports an empty queue.
 bool takeEvent();
 bool takeEvent(EmptyQueue who);
+
+// An Escape key-down has been taken from the queue, or was seen before SDL lost it.
+void noteEscapeDown();

@@ -28,7 +28,16 @@ bool pollSdl(SDL_Event& e) {
 #endif
 }
 
+// SDL's queue is empty: any key-down of a press the key table reported ahead of it has been
+// taken, or was lost, so none is still to come.
+void queueFoundEmpty() {
+    eventState.escapeReportedAhead = false;
+    eventState.queueEmptySinceLastEvent = true;
+}
+
 void followEvent(const SDL_Event& e) {
+    eventState.queueEmptySinceLastEvent = false;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) noteEscapeDown();
     if (eventState.keyOverride && (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)) {
         const int32_t key = e.key.keysym.sym;
         if (key >= 0 && key < kKeyCodeCount) eventState.heldKeys[key] = e.type == SDL_KEYDOWN;
@@ -60,8 +69,18 @@ uint8_t readMouse(int32_t& x, int32_t& y) {
 
 } // namespace
 
+void noteEscapeDown() {
+    if (eventState.escapeReportedAhead)
+        eventState.escapeReportedAhead = false;
+    else
+        eventState.escapeDownTaken = true;
+}
+
 bool takeEvent() {
-    if (!pollSdl(eventState.lastEvent)) return false;
+    if (!pollSdl(eventState.lastEvent)) {
+        queueFoundEmpty();
+        return false;
+    }
     followEvent(eventState.lastEvent);
     return true;
 }
@@ -92,6 +111,7 @@ bool takeHostEvent(EmptyQueue who) {
         followEvent(eventState.lastEvent);
         return true;
     }
+    queueFoundEmpty();
 #endif
     const EmptyQueueHook hook = eventState.emptyQueueHook;
     return hook != nullptr && hook(who) && takeEvent();
@@ -142,9 +162,10 @@ bool keyHeld(int32_t key) {
            eventState.keyTable[key] != 0;
 }
 
-bool keyNewlyPressed(int32_t key) {
-    // No code outside SDL's key range is ever held.
-    if (key < 0 || key >= kKeyCodeCount) return false;
+namespace {
+
+// True once per press on the first query that finds the key down in the table.
+bool heldNewly(int32_t key) {
     if (!keyHeld(key)) {
         eventState.reported[key] = false;
         return false;
@@ -152,6 +173,24 @@ bool keyNewlyPressed(int32_t key) {
     if (eventState.reported[key]) return false;
     eventState.reported[key] = true;
     return true;
+}
+
+} // namespace
+
+bool keyNewlyPressed(int32_t key) {
+    // No code outside SDL's key range is ever held.
+    if (key < 0 || key >= kKeyCodeCount) return false;
+    const bool held = heldNewly(key);
+    if (key != kKeyEscape) return held;
+    // Escape also counts a press whose key-down was taken since the last query, held or not:
+    // between two of the run loop's checks a short press may come and go. A press the table
+    // shows before its key-down is taken is reported now, and its key-down adds nothing; once
+    // the queue has been found empty, that key-down is no longer on its way.
+    const bool taken = eventState.escapeDownTaken;
+    eventState.escapeDownTaken = false;
+    if (held && !taken && !eventState.queueEmptySinceLastEvent)
+        eventState.escapeReportedAhead = true;
+    return held || taken;
 }
 
 int32_t interruptCheck(bool delayFirst) {

@@ -16,6 +16,8 @@ bool closeRequested();
 bool lastPollTookEvent();
 void refreshKeyState();
 bool keyHeld(int32_t key); // in the key table as last refreshed
+// True exactly once per press, on the first query that finds the key down. For Escape also on
+// the first query after its key-down event was taken, though the key is up again by then.
 bool keyNewlyPressed(int32_t key);
 // 2 Escape newly pressed, else 1 the polled event was a quit request, else 0.
 int32_t interruptCheck(bool delayFirst);

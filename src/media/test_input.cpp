@@ -98,6 +98,9 @@ void resetInput() {
     eventState.lastPollTookEvent = false;
     std::memset(eventState.reported, 0, sizeof eventState.reported);
     eventState.lastTyped = 0;
+    eventState.escapeDownTaken = false;
+    eventState.escapeReportedAhead = false;
+    eventState.queueEmptySinceLastEvent = false;
     eventState.keyOverride = false;
     eventState.mouseOverride = false;
     eventState.emptyQueueHook = nullptr;

@@ -34,12 +34,61 @@ TEST_F(EventsTest, EscapeHeldIsReportedOncePerPress) {
     EXPECT_EQ(interruptCheck(true), 0);
 }
 
-TEST_F(EventsTest, ReleaseAndPressBetweenTwoChecksGoUnseen) {
+// Only the key table, no events: a release and a press between two checks leave it as it was.
+TEST_F(EventsTest, TableAloneShowsNoReleaseAndPressBetweenTwoChecks) {
     holdKey(kKeyEscape, true);
     EXPECT_EQ(interruptCheck(false), 2);
     holdKey(kKeyEscape, false);
     holdKey(kKeyEscape, true);
     EXPECT_EQ(interruptCheck(false), 0);
+}
+
+// A press that comes and goes between two checks, its key-down and key-up both taken by other
+// polls (a frame wait's), still opens the menu at the next check, once; so does a release and
+// a new press after a press already reported.
+TEST_F(EventsTest, ShortEscapePressBetweenTwoChecksIsReportedOnce) {
+    const auto tapBetweenChecks = [] {
+        ASSERT_TRUE(queueKeyPress(kKeyEscape, 27));
+        pollEvent(true);
+        pollEvent(true);
+        EXPECT_FALSE(keyHeld(kKeyEscape));
+    };
+    tapBetweenChecks();
+    EXPECT_EQ(interruptCheck(false), 2);
+    EXPECT_EQ(interruptCheck(false), 0);
+    holdKey(kKeyEscape, true);
+    EXPECT_EQ(interruptCheck(false), 2);
+    holdKey(kKeyEscape, false);
+    tapBetweenChecks();
+    EXPECT_EQ(interruptCheck(false), 2);
+    EXPECT_EQ(interruptCheck(false), 0);
+}
+
+// The table can show a press before its key-down is taken: it is reported then, and its
+// key-down, taken later, reports nothing more.
+TEST_F(EventsTest, PressSeenInTheTableFirstIsNotReportedAgainByItsKeyDown) {
+    ASSERT_TRUE(queueKeyPress('a', 'a'));
+    ASSERT_TRUE(queueKeyDown(kKeyEscape, 27));
+    restoreKeyTable();
+    overrideKeyTable();
+    holdKey(kKeyEscape, true);
+    EXPECT_EQ(interruptCheck(false), 2); // takes the 'a' key-down
+    EXPECT_EQ(interruptCheck(false), 0); // the 'a' key-up
+    EXPECT_EQ(interruptCheck(false), 0); // Escape's own key-down
+    EXPECT_EQ(interruptCheck(false), 0);
+    // A key-down lost on the way: the empty queue ends the wait for it, so the next press
+    // counts.
+    holdKey(kKeyEscape, false);
+    EXPECT_EQ(interruptCheck(false), 0);
+    holdKey(kKeyEscape, true);
+    EXPECT_EQ(interruptCheck(false), 2);
+    EXPECT_EQ(interruptCheck(false), 0);
+    holdKey(kKeyEscape, false);
+    EXPECT_EQ(interruptCheck(false), 0);
+    ASSERT_TRUE(queueKeyPress(kKeyEscape, 27));
+    pollEvent(false);
+    pollEvent(false);
+    EXPECT_EQ(interruptCheck(false), 2);
 }
 
 TEST_F(EventsTest, InterruptCheckResults) {
@@ -82,6 +131,8 @@ TEST_F(EventsTest, QueuedKeysPressAndReleaseTheOverrideTable) {
 TEST_F(EventsTest, WithoutTheOverrideQueuedKeysLeaveSdlsTableAlone) {
     restoreKeyTable();
     ASSERT_TRUE(queueKeyDown(kKeyEscape, 27));
+    // The key-down itself is remembered, though the table never shows the key.
+    EXPECT_EQ(interruptCheck(false), 2);
     EXPECT_EQ(interruptCheck(false), 0);
     EXPECT_FALSE(keyHeld(kKeyEscape));
     EXPECT_FALSE(keyHeld(-1));

@@ -1,0 +1,35 @@
+"""Cases for input a program can lose: a short Escape press in a frame-paced program."""
+
+import os
+import shutil
+
+from shell_screens import is_main_menu
+
+
+def example(s, name):
+    """Copies a program from examples/ into the working directory."""
+    shutil.copy(os.path.join(s.source_dir, "examples", name), os.path.join(s.workdir, name))
+    return name
+
+
+def tap(s, key):
+    """A press released after 30 ms: between two of the run loop's looks at the host in a
+    frame-paced program, which come about 160 ms apart in bounce.txt."""
+    s.tool("xdotool", "keydown", key, "sleep", "0.03", "keyup", key)
+
+
+def short_escape_tap(s):
+    s.start([example(s, "bounce.txt")])
+    s.wait_until(lambda shot: not shot.all_black(), "the first frame")
+    # Each tap opens the menu once; a table of held keys alone would see one tap in five.
+    for attempt in range(3):
+        tap(s, "Escape")
+        s.wait_until(is_main_menu(s.font), f"the main menu after tap {attempt + 1}")
+        s.type("1")
+        s.wait_until(lambda shot: not is_main_menu(s.font)(shot), "the menu to close")
+    # The program spends nearly all its time in the frame wait, where a close ends it with 1.
+    s.close_window()
+    s.wait_for_exit(1, "closing the window")
+
+
+CASES = [short_escape_tap]
