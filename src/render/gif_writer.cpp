@@ -83,11 +83,14 @@ void buildPalette(const std::vector<uint32_t>& colours, bool reserveTransparent,
             palette[i] = (i >> 5) * 255 / 7 << 16 | ((i >> 2) & 7) * 255 / 7 << 8 | (i & 3) * 85;
         for (size_t i = 0; i < n; ++i)
             indices[i] = static_cast<uint8_t>((r[i] >> 5) << 5 | (g[i] >> 5) << 2 | b[i] >> 6);
-        if (reserveTransparent)
+        // The last entry (white) makes room for the transparent one: white shows as 254.
+        if (reserveTransparent) {
+            palette.resize(255);
             std::replace(indices.begin(), indices.end(), uint8_t{255}, uint8_t{254});
+        }
         return;
     }
-    palette.resize(static_cast<size_t>(size));
+    palette.resize(static_cast<size_t>(std::clamp(size, 1, static_cast<int>(limit))));
     for (int i = 0; i < size; ++i)
         palette[i] = uint32_t{map[i].Red} << 16 | uint32_t{map[i].Green} << 8 | map[i].Blue;
 }

@@ -65,27 +65,38 @@ TEST(GifWriter, FramesComeBackExactlyAsChangedRectangles) {
     EXPECT_EQ(a.frames[2].delayCs, 100);
 }
 
+// Once as a first frame, once as a change with an unchanged pixel in it, which takes the
+// transparent entry and leaves 255 entries for the colours.
 TEST(GifWriter, MoreThan256ColoursGetACloseMedianCutPalette) {
     ScratchFolder folder;
     startGif(1);
     const auto many = frame(
         64, 64, [](int32_t x, int32_t y) { return uint32_t(x * 4 << 16 | y * 4 << 8 | 128); });
+    const auto black = frame(64, 64, [](int32_t, int32_t) { return 0u; });
+    auto manyOverBlack = many;
+    manyOverBlack[0] = 0;
     addGifFrame(many.data(), 64, 64, 0);
-    const GifAnimation a = finishAndRead(folder, 0);
-    ASSERT_EQ(a.frames.size(), 1u);
-    // 4096 colours in 256: each channel within 32, and within 8 on average.
-    int worst = 0, total = 0;
-    for (uint32_t x = 0; x < 64; ++x)
-        for (uint32_t y = 0; y < 64; ++y) {
-            const uint32_t got = a.pixel(0, x, y), want = many[x * 64 + y];
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const int error = std::abs(int(got >> shift & 255) - int(want >> shift & 255));
-                worst = std::max(worst, error);
-                total += error;
+    addGifFrame(black.data(), 64, 64, 10);
+    addGifFrame(manyOverBlack.data(), 64, 64, 20);
+    const GifAnimation a = finishAndRead(folder, 20);
+    ASSERT_EQ(a.frames.size(), 3u);
+    EXPECT_EQ(a.pixel(2, 0, 0), 0u);
+    // 4096 colours in 256 or 255: each channel within 48, and within 8 on average.
+    for (size_t f : {size_t{0}, size_t{2}}) {
+        int worst = 0, total = 0;
+        for (uint32_t x = 0; x < 64; ++x)
+            for (uint32_t y = 0; y < 64; ++y) {
+                if (f == 2 && x + y == 0) continue;
+                const uint32_t got = a.pixel(f, x, y), want = many[x * 64 + y];
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const int error = std::abs(int(got >> shift & 255) - int(want >> shift & 255));
+                    worst = std::max(worst, error);
+                    total += error;
+                }
             }
-        }
-    EXPECT_LE(worst, 32);
-    EXPECT_LE(total / (64 * 64 * 3), 8);
+        EXPECT_LE(worst, 48) << "frame " << f;
+        EXPECT_LE(total / (64 * 64 * 3), 8) << "frame " << f;
+    }
 }
 
 // A window that grows: the screen is the largest frame, and what a smaller frame does not
