@@ -4,11 +4,13 @@
 // message, which timers would stretch to 4 ms.
 mergeInto(LibraryManager.library, {
   $browserTurns: null,
-  browserPause__deps: ['$browserTurns'],
+  browserPause__deps: ['$browserTurns', '$callUserCallback'],
   browserPause: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
+      // Through callUserCallback, which ends the run quietly when the program exits while
+      // it has the thread (the menu's Exit).
       var resume = function() {
-        if (!Module['korvaneStopped']) wakeUp();
+        if (!Module['korvaneStopped']) callUserCallback(wakeUp);
         else if (Module['onStopped']) Module['onStopped']();
       };
       if (ms > 0) {

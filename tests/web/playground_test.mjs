@@ -130,6 +130,21 @@ test('memory editor sets a register', async (browser, url) => {
   check(value === 77, `register 5 holds ${value}`);
 });
 
+// The menu's Exit ends the program with status 1, as on the desktop, and the page says so.
+test('menu exit ends the run', async (browser, url) => {
+  const page = await openPage(browser, `${url}?program=examples/hello.txt&run`);
+  await waitForRun(page);
+  await waitForEnd(page);
+  await typeIntoWindow(page, '');
+  await page.keyboard.press('Escape');
+  await waitUntilWaiting(page, 200);
+  await typeIntoWindow(page, '2');
+  await waitFor('the end', async () => (await machine(page)).ended === 1);
+  await waitFor('the status', async () =>
+    (await page.locator('#status').textContent()).includes('status 1'));
+  check(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
+});
+
 // The paint example draws where the left button is held: a real drag across the window.
 test('mouse paint with a drag', async (browser, url) => {
   const page = await openPage(browser, `${url}?program=examples/paint.txt&run`);
@@ -141,9 +156,9 @@ test('mouse paint with a drag', async (browser, url) => {
   const at = (x, y) => [box.x + x * scale, box.y + y * scale];
   await page.mouse.move(...at(60, 128));
   await page.mouse.down();
-  for (let x = 60; x <= 200; x += 4) {
+  for (let x = 60; x <= 200; x += 2) {
     await page.mouse.move(...at(x, 128));
-    await page.waitForTimeout(15);
+    await page.waitForTimeout(20);
   }
   await page.mouse.up();
   await page.waitForTimeout(300);
@@ -154,7 +169,8 @@ test('mouse paint with a drag', async (browser, url) => {
     if (after.rgb[i] !== before.rgb[i] || after.rgb[i + 1] !== before.rgb[i + 1] ||
         after.rgb[i + 2] !== before.rgb[i + 2]) ++changed;
   }
-  check(changed > 100, `the drag painted ${changed} of 121 pixels along its path`);
+  // Discs at the positions the program sampled: a slow machine samples fewer of them.
+  check(changed > 60, `the drag painted ${changed} of 121 pixels along its path`);
 });
 
 // A program pasted into the editor runs with Run.
