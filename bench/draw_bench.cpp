@@ -7,12 +7,16 @@
 //   draw_ops_bench    the same figures through the instructions B, F, L, r and R, called from
 //                     the dispatch table with their operands in the registers
 //
+// Either takes the names of the figures to print (boxes, discs, lines, text, redraw); without
+// any it prints them all.
+//
 // Each figure is the median of five samples of about a fifth of a second; the machines this
 // runs on are shared, so read the ratios rather than the absolute rates.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/canvas.h"
 #include "graphics/canvas_text.h"
@@ -173,38 +177,61 @@ void redraw() {
 }
 #endif
 
-double boxPixelsPerSecond(double mode) {
-    machine.registers[12] = mode;
-    return kBoxPixels * runsPerSecond([](long) { box(0, 0, kWidth, kHeight); });
+// The store loop's rate in pixels per second, the yardstick of every pixel figure.
+double storeRate = 0;
+
+// Prints a pixel rate with its ratio to the store loop's (above 1 is faster).
+void pixelFigure(const char* label, double pixelsPerSecond, const char* note = "") {
+    std::printf("  %-40s %9.1f Mpixels/s  %5.2f x the store loop%s\n", label, pixelsPerSecond / 1e6,
+                pixelsPerSecond / storeRate, note);
 }
 
-void boxFigures() {
+void boxFigures(bool withModes) {
     std::printf("canvas %d x %d (%s), full-canvas box of %.0f pixels\n", kWidth, kHeight, kVia,
                 kBoxPixels);
     machine.registers[12] = 0;
     const uint32_t word = penWord();
-    double store, plain;
+    double plain;
     alternatingRates([word](long) { storeBox(word); }, [](long) { box(0, 0, kWidth, kHeight); },
-                     store, plain);
-    store *= kBoxPixels;
-    plain *= kBoxPixels;
-    const double scalar = kBoxPixels * runsPerSecond([word](long) { storeBoxScalar(word); });
-    std::printf("  plain store loop             %8.1f Mpixels/s\n", store / 1e6);
-    std::printf("  scalar store loop            %8.1f Mpixels/s\n", scalar / 1e6);
-    std::printf("  box, mode 0                  %8.1f Mpixels/s  (%.2f x the store loop's time, "
-                "%.2f x the scalar loop's)\n",
-                plain / 1e6, store / plain, scalar / plain);
+                     storeRate, plain);
+    storeRate *= kBoxPixels;
+    pixelFigure("plain store loop", storeRate);
+    pixelFigure("scalar store loop",
+                kBoxPixels * runsPerSecond([word](long) { storeBoxScalar(word); }));
+    pixelFigure("box, mode 0", kBoxPixels * plain);
+    if (!withModes) return;
+    // Each mode's box is sampled in turn with the store loop, so its ratio compares the two on
+    // the same machine at the same time.
     const struct {
         double mode;
         const char* name;
     } modes[] = {{1, "transparency"},
+                 {2, "multiply"},
                  {3, "light"},
+                 {5, "transparency + invert"},
+                 {8, "protect colour 2"},
+                 {16, "only on colour 2"},
+                 {24, "half over colour 2"},
+                 {32, "checkerboard"},
+                 {64 + 512, "every third point, phase 1"},
+                 {128, "alternate rows"},
+                 {256, "alternate columns"},
+                 {1024, "horizontal gradient"},
+                 {2048 + 1, "vertical gradient + transparency"},
+                 {3072, "diagonal gradient"},
                  {1024 + 2, "gradient + multiply"},
                  {8 + 32 + 4, "protect + checker + invert"},
                  {4096, "second colour"}};
-    for (const auto& m : modes)
-        std::printf("  box, mode %-4.0f %-26s %6.1f Mpixels/s\n", m.mode, m.name,
-                    boxPixelsPerSecond(m.mode) / 1e6);
+    for (const auto& m : modes) {
+        machine.registers[12] = m.mode;
+        double store, shaded;
+        alternatingRates([word](long) { storeBox(word); }, [](long) { box(0, 0, kWidth, kHeight); },
+                         store, shaded);
+        char label[64];
+        std::snprintf(label, sizeof label, "box, mode %-4.0f %s", m.mode, m.name);
+        std::printf("  %-40s %9.1f Mpixels/s  %5.2f x the store loop\n", label,
+                    kBoxPixels * shaded / 1e6, shaded / store);
+    }
     machine.registers[12] = 0;
 }
 
@@ -213,8 +240,9 @@ void boxFigures() {
 void circleFigures() {
     for (int32_t r : {10, 100, 500, 2000}) {
         const double rate = runsPerSecond([r](long run) { disc(spreadX(run), spreadY(run), r); });
-        std::printf("  discs r %-10d %12.0f /s  (%.1f Mpixels/s at pi r^2)\n", r, rate,
-                    rate * 3.14159265 * r * r / 1e6);
+        char label[64];
+        std::snprintf(label, sizeof label, "discs r %d, %.0f /s, at pi r^2", r, rate);
+        pixelFigure(label, rate * 3.14159265 * r * r);
     }
     std::printf("  discs r %-10d %12.0f /s\n", INT32_MAX,
                 runsPerSecond([](long run) { disc(spreadX(run), spreadY(run), INT32_MAX); }));
@@ -240,8 +268,10 @@ void lineFigures() {
     const double rate = runsPerSecond([](long) {
         for (const auto& e : ends) line(e[0], e[1], e[2], e[3]);
     });
-    std::printf("  lines                  %12.0f /s  (%.1f Mpixels/s, %.0f pixels a line)\n",
-                rate * kLines, rate * pixels / 1e6, pixels / kLines);
+    char label[64];
+    std::snprintf(label, sizeof label, "lines, %.0f /s of %.0f pixels", rate * kLines,
+                  pixels / kLines);
+    pixelFigure(label, rate * pixels);
 }
 
 void textFigures() {
@@ -253,19 +283,37 @@ void textFigures() {
     std::printf("  canvas characters      %12.0f /s\n", rate * 256);
 }
 
+// The yardstick of the redraw: a plain copy of the canvas's W x H words into the window's
+// pixels, row after row where the rows are wider than the canvas's.
+void copyCanvas() {
+    const SurfacePixels surface = lockSurface();
+    const size_t words = static_cast<size_t>(kWidth) * kHeight;
+    if (surface.pitchWords == kWidth) {
+        std::memcpy(surface.pixels, Canvas, words * sizeof(uint32_t));
+    } else {
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::memcpy(surface.pixels + static_cast<size_t>(y) * surface.pitchWords,
+                        Canvas + static_cast<size_t>(y) * kWidth, kWidth * sizeof(uint32_t));
+    }
+    unlockSurface();
+}
+
 void presentFigures() {
     // The benchmark never shows a window unless asked to.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setupScreen(kWidth, kHeight, kWindowCaption);
-    const double rate = runsPerSecond([](long) { redraw(); });
-    std::printf("  redraw %d x %d     %12.1f frames/s  (%.1f Mpixels/s)\n", kWidth, kHeight, rate,
-                rate * kWidth * kHeight / 1e6);
+    double copy, rate;
+    alternatingRates([](long) { copyCanvas(); }, [](long) { redraw(); }, copy, rate);
+    std::printf("  plain copy of the canvas %12.1f frames/s  (%.1f MB each)\n", copy,
+                kWidth * kHeight * 4 / 1e6);
+    std::printf("  redraw %d x %d       %12.1f frames/s  %5.2f x the plain copy\n", kWidth, kHeight,
+                rate, rate / copy);
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     resetMachine();
 #ifdef KORVANE_BENCH_INSTRUCTIONS
     installGraphicsInstructions();
@@ -276,11 +324,19 @@ int main() {
     machine.registers[11] = 128;
     machine.registers[8] = 40;
 
-    boxFigures();
-    circleFigures();
-    lineFigures();
-    textFigures();
-    presentFigures();
+    // Figures named on the command line, or all of them.
+    const auto wanted = [argc, argv](const char* name) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], name) == 0) return true;
+        return false;
+    };
+    // The box figures measure the store loop that the other pixel figures are compared with.
+    if (wanted("boxes") || wanted("discs") || wanted("lines")) boxFigures(wanted("boxes"));
+    if (wanted("discs")) circleFigures();
+    if (wanted("lines")) lineFigures();
+    if (wanted("text")) textFigures();
+    if (wanted("redraw")) presentFigures();
 
     // A pixel sample, so no drawing can be discarded as unused.
     uint32_t sum = 0;
