@@ -324,6 +324,24 @@ test('breakpoint stops on its cell', async (browser, url) => {
   check(again.ix === 5 && again.iy === 2, `stopped again at (${again.ix}, ${again.iy})`);
 });
 
+// Step to R runs up to and including the next R, then pauses after it.
+test('debugger steps to the next R', async (browser, url) => {
+  const page = await openPage(browser, `${url}?pause`);
+  await setEditor(page, '1R2R\n');
+  await page.locator('#run').click();
+  await waitForRun(page);
+  for (const [top, x] of [[1, 2], [2, 0]]) {
+    const before = (await machine(page)).ticks;
+    await page.locator('#step-r').click();
+    await waitFor('the pause after R', async () => (await machine(page)).ticks > before &&
+      await page.evaluate(() => window.korvaneDebugger.snapshot().paused));
+    const m = await machine(page);
+    const shown = await page.evaluate(() => window.korvaneDebugger.snapshot());
+    check(m.instr === 82 && m.ix === x && shown.tops[0] === top,
+          `paused at (${m.ix}, ${m.iy}) after ${m.instr} with ${shown.tops[0]} on top`);
+  }
+});
+
 async function main() {
   const chosen = only.length ? tests.filter((t) => only.some((o) => t.name.includes(o))) : tests;
   const server = await startServer(build);
