@@ -20,9 +20,10 @@
 #            (bench/window_loop.py);
 #   drawing  the drawing figures of build-bench/draw_bench (the primitives called directly)
 #            and build-bench/draw_ops_bench (the instructions B, F, C, L, r and R): boxes over
-#            a full 1600 x 1200 canvas in mode 0, with its ratio to a plain store loop, and in
-#            mode 1 and others, discs up to radius 500 and beyond, lines, canvas characters and
-#            redraws of 1600 x 1200.
+#            a full 1600 x 1200 canvas in mode 0 and in every kind of per-pixel mode, each with
+#            its ratio to a plain store loop sampled in turn with it, discs up to radius 500 and
+#            beyond and lines with theirs, canvas characters, and redraws of 1600 x 1200 with
+#            their ratio to a plain copy of the canvas into the window's pixels.
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
 # window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
 set -euo pipefail
