@@ -5,6 +5,7 @@
 // the canvas round trips behave the same with or without SDL video.
 #include "media/screen.h"
 #include "media/screen_state.h"
+#include "media/setup_keeping.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,7 +77,9 @@ void setupScreen(int32_t width, int32_t height, const char* caption) {
         std::atexit(quitAtExit);
         screenState.exitHandlerRegistered = true;
     }
+    startKeepingEvents();
     SDL_Surface* surface = SDL_SetVideoMode(width, height, 32, kWindowFlags);
+    stopKeepingEvents();
     if (surface == nullptr) failSetup("Unable to set video: %s\n");
     attachSurface(surface);
 #ifdef __EMSCRIPTEN__
@@ -87,10 +90,12 @@ void setupScreen(int32_t width, int32_t height, const char* caption) {
 #ifndef __EMSCRIPTEN__ // no SDL_EventState there: the browser's events leave motion out
     // SDL keeps at most 128 queued events; motion would crowd out keys and the close request
     // while a prompt takes one event every 5 ms. The mouse state still follows the pointer.
-    // Setting an event state empties SDL's whole queue, so it is set only when it is not yet
-    // in force: a program resizing its window every frame would lose every close and key.
-    if (SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY) != SDL_IGNORE)
-        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    // Focus and exposure events, which nothing here reads, come with every set-up of a new
+    // size, so a program that resizes in a loop would fill the queue with them between two
+    // looks at the host. Setting an event state empties SDL's whole queue, so each is set
+    // only when it is not yet in force.
+    for (const Uint8 type : {SDL_MOUSEMOTION, SDL_ACTIVEEVENT, SDL_VIDEOEXPOSE})
+        if (SDL_EventState(type, SDL_QUERY) != SDL_IGNORE) SDL_EventState(type, SDL_IGNORE);
 #endif
 }
 

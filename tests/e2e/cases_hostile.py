@@ -1,4 +1,5 @@
-"""Cases for input a program can lose: a short Escape press in a frame-paced program."""
+"""Cases for input a program could lose: a short Escape press in a frame-paced program, and
+the close request and Escape in a program that resizes its window in a loop."""
 
 import os
 import shutil
@@ -32,4 +33,22 @@ def short_escape_tap(s):
     s.wait_for_exit(1, "closing the window")
 
 
-CASES = [short_escape_tap]
+# Two sizes in turn, without and with a redraw; every window set-up of a new size used to
+# throw away a close request that had arrived.
+STORMS = ["resize_storm.txt", "resize_storm_large.txt"]
+
+
+def resize_storm(s):
+    for program in STORMS:
+        # A single close request ends the run.
+        s.start([s.fixture(program)])
+        s.close_window()
+        s.wait_for_exit(0, f"closing the window of {program}")
+        # A held Escape opens the menu; Exit ends the run.
+        s.start([s.fixture(program)])
+        s.hold_escape(until=is_main_menu(s.font))
+        s.type("2")
+        s.wait_for_exit(1, f"Exit in the menu of {program}")
+
+
+CASES = [short_escape_tap, resize_storm]
