@@ -237,13 +237,18 @@ void boxFigures(bool withModes) {
 
 // Discs and outlines: shapes per second, and for discs the pixels a disc of radius r covers
 // when it lies inside the canvas (about pi r^2).
+void discFigure(int32_t r, double mode) {
+    machine.registers[12] = mode;
+    const double rate = runsPerSecond([r](long run) { disc(spreadX(run), spreadY(run), r); });
+    char label[64];
+    std::snprintf(label, sizeof label, "discs r %d, mode %.0f, %.0f /s, at pi r^2", r, mode, rate);
+    pixelFigure(label, rate * 3.14159265 * r * r);
+    machine.registers[12] = 0;
+}
+
 void circleFigures() {
-    for (int32_t r : {10, 100, 500, 2000}) {
-        const double rate = runsPerSecond([r](long run) { disc(spreadX(run), spreadY(run), r); });
-        char label[64];
-        std::snprintf(label, sizeof label, "discs r %d, %.0f /s, at pi r^2", r, rate);
-        pixelFigure(label, rate * 3.14159265 * r * r);
-    }
+    for (int32_t r : {10, 100, 500, 2000}) discFigure(r, 0);
+    for (double mode : {1, 44}) discFigure(500, mode);
     std::printf("  discs r %-10d %12.0f /s\n", INT32_MAX,
                 runsPerSecond([](long run) { disc(spreadX(run), spreadY(run), INT32_MAX); }));
     for (int32_t r : {10, 100})
