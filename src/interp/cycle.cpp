@@ -6,6 +6,7 @@
 // and keep the run loop's body small.
 #include "interp/cycle.h"
 
+#include "interp/core_bodies.h"
 #include "interp/core_units.h"
 
 #include <cstring>
@@ -19,10 +20,15 @@ constexpr uint8_t kQuote = 34;
 constexpr uint32_t kStepColumn[4] = {0, 1, 0, 0xFFFFFFFFu};
 constexpr uint32_t kStepRow[4] = {0xFFFFFFFFu, 0, 1, 0};
 
+// The literal flag from the in-place list (interp/core_bodies.h), and byte 0, which has no
+// place in a string; the flow flag for the characters string escapes run.
 constexpr CharacterClasses makeCharacterClasses() {
     CharacterClasses t{};
-    for (const char* p = "0123456789. /\\<>^v;@"; *p; p++)
+#define KV_KEEPS(kind, characters, keeps)                                                          \
+    for (const char* p = characters; keeps && *p; p++)                                             \
         t.flags[static_cast<uint8_t>(*p)] |= kKeepsLiteral;
+    KV_IN_PLACE_INSTRUCTIONS(KV_KEEPS)
+#undef KV_KEEPS
     t.flags[0] |= kKeepsLiteral;
     for (const char* p = "><^v/\\; #@+-*:"; *p; p++)
         t.flags[static_cast<uint8_t>(*p)] |= kEscapeFlow;
@@ -42,6 +48,19 @@ void takeEscapeStep() {
 
 // Constant-initialised, so the step can read it before any initialiser has run.
 const CharacterClasses characterClasses = makeCharacterClasses();
+
+void stepIpOutside() {
+    // Only the coordinate that moves is written, but both are wrapped: the memory editor may
+    // leave the other one outside a grid it has shrunk.
+    switch (machine.id & 3u) {
+    case 0: machine.iy = machine.iy - 1; break;
+    case 1: machine.ix = machine.ix + 1; break;
+    case 2: machine.iy = machine.iy + 1; break;
+    default: machine.ix = machine.ix - 1; break;
+    }
+    machine.ix = wrapCoordinate(machine.ix, machine.iw);
+    machine.iy = wrapCoordinate(machine.iy, machine.ih);
+}
 
 uint32_t wrapOutside(uint32_t v, uint32_t size) {
     // A grid in use always has at least one cell; an empty one would make the remainder a
@@ -102,93 +121,51 @@ void installCoreInstructions() {
 // ---- passes between host polls ----
 //
 // runPasses keeps the pointer, the stack index and the literal weight in locals and runs the
-// simple core instructions in place, in one loop per direction, so that a pass costs a fetch,
-// a jump and the instruction itself. Everything else goes through the dispatch table with the
-// machine brought up to date first and read back after: that is where anything outside the
-// loop can look. A pass the loop cannot run in place (a pending prefix, string mode, a pointer
-// or an index out of range, a debug mode) runs as runStep.
+// in-place core instructions (interp/core_bodies.h) itself, in one loop per direction, so that
+// a pass costs a fetch, a jump and the instruction itself. Everything else goes through the
+// dispatch table with the machine brought up to date first and read back after: that is where
+// anything outside the loop can look. A pass the loop cannot run in place (a pending prefix,
+// string mode, a pointer or an index out of range, a debug mode) runs as runStep.
 
 namespace {
 
-// How the loop treats a byte: the table's handler, or one of the core instructions in place.
+// How the loop treats a byte: the table's handler, or one of the in-place instructions.
 enum class Fast : uint8_t {
     handler,
-    keepLiteral, // a no-op that leaves a number literal going (space, byte 0, '@')
-    endLiteral,  // a no-op that ends it ('#', 'O', '`', 'b', the bytes outside the table)
-    digit,
-    point,
-    faceUp,
-    faceRight,
-    faceDown,
-    faceLeft,
-    mirrorSlash,
-    mirrorBackslash,
-    skip,
-    skipIfZero,
-    drop,
-    duplicate,
-    swapTop,
-    rotateThree,
-    add,
-    subtract,
-    multiply,
-    divide,
-    increment,
-    decrement,
-    pushRegister,
-    popRegister,
-    nextRegister,
-    previousRegister,
-    getCell,
-    putCell,
+#define KV_KIND(kind, characters, keeps) kind,
+    KV_IN_PLACE_INSTRUCTIONS(KV_KIND)
+#undef KV_KIND
 };
 
+static_assert(static_cast<int>(Fast::faceRight) - static_cast<int>(Fast::faceUp) == 1 &&
+                  static_cast<int>(Fast::faceDown) - static_cast<int>(Fast::faceUp) == 2 &&
+                  static_cast<int>(Fast::faceLeft) - static_cast<int>(Fast::faceUp) == 3,
+              "the turns in the order of their directions");
+
 struct FastRow {
-    uint8_t character;
+    const char* characters;
     Fast fast;
+    bool keepsLiteral;
 };
 
 // Each of these runs in place only while the plain table still holds the core's own handler
 // for its character, so a unit or a host that installs another handler is always obeyed.
 constexpr FastRow kFastRows[] = {
-    {'0', Fast::digit},        {'1', Fast::digit},
-    {'2', Fast::digit},        {'3', Fast::digit},
-    {'4', Fast::digit},        {'5', Fast::digit},
-    {'6', Fast::digit},        {'7', Fast::digit},
-    {'8', Fast::digit},        {'9', Fast::digit},
-    {'.', Fast::point},        {'@', Fast::keepLiteral},
-    {'#', Fast::endLiteral},   {'O', Fast::endLiteral},
-    {'`', Fast::endLiteral},   {'b', Fast::endLiteral},
-    {'^', Fast::faceUp},       {'>', Fast::faceRight},
-    {'v', Fast::faceDown},     {'<', Fast::faceLeft},
-    {'/', Fast::mirrorSlash},  {'\\', Fast::mirrorBackslash},
-    {';', Fast::skip},         {'?', Fast::skipIfZero},
-    {'D', Fast::drop},         {'w', Fast::duplicate},
-    {'s', Fast::swapTop},      {'z', Fast::rotateThree},
-    {'+', Fast::add},          {'-', Fast::subtract},
-    {'*', Fast::multiply},     {':', Fast::divide},
-    {'"', Fast::increment},    {'\'', Fast::decrement},
-    {'(', Fast::pushRegister}, {')', Fast::popRegister},
-    {'u', Fast::nextRegister}, {'d', Fast::previousRegister},
-    {'q', Fast::getCell},      {'Q', Fast::putCell},
+#define KV_ROW(kind, characters, keeps) {characters, Fast::kind, keeps},
+    KV_IN_PLACE_INSTRUCTIONS(KV_ROW)
+#undef KV_ROW
 };
 
-// The ones that leave dc alone; every other one ends a literal before it acts.
+// Whether the characters of a kind keep a number literal going.
 constexpr bool keepsLiteral(Fast f) {
-    switch (f) {
-    case Fast::keepLiteral:
-    case Fast::digit:
-    case Fast::point:
-    case Fast::faceUp:
-    case Fast::faceRight:
-    case Fast::faceDown:
-    case Fast::faceLeft:
-    case Fast::mirrorSlash:
-    case Fast::mirrorBackslash:
-    case Fast::skip: return true;
-    default: return false;
-    }
+    for (const FastRow& row : kFastRows)
+        if (row.fast == f) return row.keepsLiteral;
+    return false;
 }
+
+static_assert(keepsLiteral(Fast::faceUp) && keepsLiteral(Fast::faceRight) &&
+                  keepsLiteral(Fast::faceDown) && keepsLiteral(Fast::faceLeft),
+              "the turns share one body, which leaves the literal alone");
 
 // The plain table the byte kinds were worked out from, and the kinds.
 struct FastTable {
@@ -210,33 +187,32 @@ InstructionHandler coreHandler(uint8_t c) {
 
 Fast fastFor(uint8_t c) {
     for (const FastRow& row : kFastRows)
-        if (row.character == c) return row.fast;
+        for (const char* p = row.characters; *p; p++)
+            if (static_cast<uint8_t>(*p) == c) return row.fast;
     return Fast::handler;
 }
 
 // The tables change only while the host sets up, so a look at the start of each call to
-// runPasses is enough; they are worked out again only when the plain table has changed.
+// runPasses is enough; they are worked out again only when the plain table has changed. A
+// byte outside the table does nothing, and keeps a literal going or ends it by its class.
 const Fast* currentKinds() {
     if (std::memcmp(fastTable.seen, plainTable, sizeof plainTable) == 0) return fastTable.kind;
     std::memcpy(fastTable.seen, plainTable, sizeof plainTable);
     for (uint32_t c = 0; c < 256; c++) {
-        const bool keeps = characterClasses.flags[c] & kKeepsLiteral;
         const uint32_t slot = c - kPlainFirst;
-        Fast f = slot < kPlainCount ? fastFor(static_cast<uint8_t>(c))
-                                    : (keeps ? Fast::keepLiteral : Fast::endLiteral);
-        if (slot < kPlainCount && f != Fast::handler) {
+        Fast f = characterClasses.flags[c] & kKeepsLiteral ? Fast::keepLiteral : Fast::endLiteral;
+        if (slot < kPlainCount) {
+            f = fastFor(static_cast<uint8_t>(c));
             const InstructionHandler core = coreHandler(static_cast<uint8_t>(c));
             if (core == nullptr || plainTable[slot] != core) f = Fast::handler;
         }
-        if (f != Fast::handler && keepsLiteral(f) != keeps) f = Fast::handler;
         fastTable.kind[c] = f;
     }
     return fastTable.kind;
 }
 
-// What every pass changes, kept in registers while the passes run. cell is
-// ix * kGridSize + iy; the grid in use is at most kGridSize square and the pointer inside it,
-// so a step wraps with one compare.
+// What every pass changes, kept in registers while the passes run: the pointer's cell
+// (ix * kGridSize + iy, inside the grid in use), the stack and the literal.
 struct Hot {
     uint32_t cell;
     uint32_t sp;
@@ -253,11 +229,6 @@ struct Hot {
         const double v = machine.stack[sp];
         sp = (sp - 1) & kRingMask;
         return v;
-    }
-    // ( b a -- op(b, a) )
-    template <typename Op> void combine(Op op) {
-        const double a = pop();
-        at(0) = op(at(0), a);
     }
 };
 
@@ -325,79 +296,21 @@ struct Stretch {
 // pass ran through the machine, the next pass needs runStep, or the passes are over.
 enum class Next : uint8_t { turned, passed, outOfLoop, stop };
 
-// One cell on in direction D; the pointer is inside the grid, so one compare finds an edge.
-template <uint32_t D> [[gnu::always_inline]] inline void move(Hot& h, const Stretch& s) {
-    if constexpr (D == 0) {
-        if (__builtin_expect(h.cell % kGridSize == 0, 0))
-            h.cell += s.lastRow;
-        else
-            h.cell -= 1;
-    } else if constexpr (D == 1) {
-        h.cell += kGridSize;
-        if (__builtin_expect(h.cell >= s.columnEnd, 0)) h.cell -= s.columnEnd;
-    } else if constexpr (D == 2) {
-        if (__builtin_expect(h.cell % kGridSize == s.lastRow, 0))
-            h.cell -= s.lastRow;
-        else
-            h.cell += 1;
-    } else {
-        if (__builtin_expect(h.cell < kGridSize, 0))
-            h.cell += s.columnEnd - kGridSize;
-        else
-            h.cell -= kGridSize;
-    }
-}
-
-// (x, y) from the stack, x on top, reduced into the grid in use, as the grid instructions do.
-[[gnu::always_inline]] inline uint32_t poppedCell(Hot& h, const Stretch& s) {
-    uint32_t x = toUint32(h.pop());
-    uint32_t y = toUint32(h.pop());
-    const uint32_t iw = s.columnEnd / kGridSize, ih = s.lastRow + 1;
-    if (x >= iw) x %= iw;
-    if (y >= ih) y %= ih;
-    return gridIndex(x, y);
-}
-
 // Passes in direction D until the pointer turns, leaves what the loop can run, or the passes
 // run out. Each body ends its pass and jumps straight to the body of the next one, through a
 // table of the bodies in the order of Fast.
-template <uint32_t D> Next runFacing(Stretch& state, Next how) {
-    static const void* const kBodies[] = {
-        &&handler,
-        &&keepLiteral,
-        &&endLiteral,
-        &&digit,
-        &&point,
-        &&face,
-        &&face,
-        &&face,
-        &&face,
-        &&mirrorSlash,
-        &&mirrorBackslash,
-        &&skip,
-        &&skipIfZero,
-        &&drop,
-        &&duplicate,
-        &&swapTop,
-        &&rotateThree,
-        &&add,
-        &&subtract,
-        &&multiply,
-        &&divide,
-        &&increment,
-        &&decrement,
-        &&pushRegister,
-        &&popRegister,
-        &&nextRegister,
-        &&previousRegister,
-        &&getCell,
-        &&putCell,
+// Cache-line aligned: where the bodies fall measurably moves the dispatch's speed.
+template <uint32_t D> [[gnu::aligned(64)]] Next runFacing(Stretch& state, Next how) {
+    static const void* const kBodies[] = {&&handler,
+#define KV_LABEL(kind, characters, keeps) &&kind,
+                                          KV_IN_PLACE_INSTRUCTIONS(KV_LABEL)
+#undef KV_LABEL
     };
-    static_assert(sizeof kBodies / sizeof kBodies[0] == static_cast<size_t>(Fast::putCell) + 1,
-                  "a body for every kind");
-    constexpr uint32_t kSlash = D ^ 1u, kBackslash = 3u - D;
+    constexpr uint32_t kSlash = body::mirroredBySlash(D), kBackslash = body::mirroredByBackslash(D);
     const Fast* const kind = fastTable.kind;
     Hot s = state.hot;
+    // In registers: the loop's stores to the value ring could otherwise hold up these loads.
+    const uint32_t columnEnd = state.columnEnd, lastRow = state.lastRow;
     Next next = Next::stop;
 
 #define KV_FETCH()                                                                                 \
@@ -407,13 +320,19 @@ template <uint32_t D> Next runFacing(Stretch& state, Next how) {
     } while (0)
 #define KV_PASS_DONE()                                                                             \
     do {                                                                                           \
-        move<D>(s, state);                                                                         \
+        s.cell = cellAfter<D>(s.cell, columnEnd, lastRow);                                         \
         if (--s.left == 0) goto done;                                                              \
         KV_FETCH();                                                                                \
     } while (0)
 
     if (how == Next::turned) KV_PASS_DONE();
     KV_FETCH();
+
+    // Every body begins with KV_BODY: its label, and the literal's end for the kinds that end
+    // one. Only bodies of kinds that keep a literal share code by following one another.
+#define KV_BODY(kind)                                                                              \
+    kind:                                                                                          \
+    if constexpr (!keepsLiteral(Fast::kind)) s.dc = 1.0;
 
 handler:
     state.hot = s;
@@ -426,131 +345,98 @@ handler:
     if (next == Next::stop) goto done;
     if (!state.held || state.id != D) goto done;
     KV_FETCH();
-keepLiteral:
+    KV_BODY(keepLiteral)
     KV_PASS_DONE();
-endLiteral:
-    s.dc = 1.0;
+    KV_BODY(endLiteral)
     KV_PASS_DONE();
-digit : {
-    const double d = static_cast<double>(s.c - '0');
-    if (s.dc == 1.0) {
-        s.push(d);
-        s.dc = 0.0;
-    } else if (s.dc == 0.0) {
-        s.at(0) = s.at(0) * 10.0 + d;
-    } else {
-        s.at(0) = s.at(0) + d * s.dc;
-        s.dc = s.dc / 10.0;
+    KV_BODY(digit)
+    body::digit(s, s.c - '0');
+    KV_PASS_DONE();
+    KV_BODY(point)
+    body::point(s);
+    KV_PASS_DONE();
+    KV_BODY(faceUp)
+    KV_BODY(faceRight)
+    KV_BODY(faceDown)
+    KV_BODY(faceLeft) {
+        const uint32_t to = static_cast<uint32_t>(kind[s.c]) - static_cast<uint32_t>(Fast::faceUp);
+        if (to == D) KV_PASS_DONE();
+        state.id = to;
+        next = Next::turned;
+        goto done;
     }
-    KV_PASS_DONE();
-}
-point:
-    if (s.dc == 1.0) s.push(0.0);
-    s.dc = 0.1;
-    KV_PASS_DONE();
-face : {
-    const uint32_t to = static_cast<uint32_t>(kind[s.c]) - static_cast<uint32_t>(Fast::faceUp);
-    if (to == D) KV_PASS_DONE();
-    state.id = to;
-    next = Next::turned;
-    goto done;
-}
-mirrorSlash:
+    KV_BODY(mirrorSlash)
     state.id = kSlash;
     next = Next::turned;
     goto done;
-mirrorBackslash:
+    KV_BODY(mirrorBackslash)
     state.id = kBackslash;
     next = Next::turned;
     goto done;
-skip:
-    move<D>(s, state);
+    KV_BODY(skip)
+    s.cell = cellAfter<D>(s.cell, columnEnd, lastRow);
     KV_PASS_DONE();
-skipIfZero:
-    s.dc = 1.0;
-    if (s.pop() == 0.0) move<D>(s, state);
+    KV_BODY(skipIfZero)
+    if (body::skipsIfZero(s)) s.cell = cellAfter<D>(s.cell, columnEnd, lastRow);
     KV_PASS_DONE();
-drop:
-    s.dc = 1.0;
-    s.pop();
+    KV_BODY(drop)
+    body::drop(s);
     KV_PASS_DONE();
-duplicate:
-    s.dc = 1.0;
-    s.push(s.at(0));
+    KV_BODY(duplicate)
+    body::duplicate(s);
     KV_PASS_DONE();
-swapTop:
-    s.dc = 1.0;
-    std::swap(s.at(0), s.at(1));
+    KV_BODY(swapTop)
+    body::swapTop(s);
     KV_PASS_DONE();
-rotateThree : {
-    s.dc = 1.0;
-    const double a = s.at(0);
-    s.at(0) = s.at(2);
-    s.at(2) = s.at(1);
-    s.at(1) = a;
+    KV_BODY(rotateThree)
+    body::rotateThree(s);
     KV_PASS_DONE();
-}
-add:
-    s.dc = 1.0;
-    s.combine([](double b, double a) { return b + a; });
+    KV_BODY(add)
+    body::add(s);
     KV_PASS_DONE();
-subtract:
-    s.dc = 1.0;
-    s.combine([](double b, double a) { return b - a; });
+    KV_BODY(subtract)
+    body::subtract(s);
     KV_PASS_DONE();
-multiply:
-    s.dc = 1.0;
-    s.combine([](double b, double a) { return b * a; });
+    KV_BODY(multiply)
+    body::multiply(s);
     KV_PASS_DONE();
-divide:
-    s.dc = 1.0;
-    s.combine([](double b, double a) { return b / a; });
+    KV_BODY(divide)
+    body::divide(s);
     KV_PASS_DONE();
-increment:
-    s.dc = 1.0;
-    s.at(0) = s.at(0) + 1.0;
+    KV_BODY(increment)
+    body::increment(s);
     KV_PASS_DONE();
-decrement:
-    s.dc = 1.0;
-    s.at(0) = s.at(0) - 1.0;
+    KV_BODY(decrement)
+    body::decrement(s);
     KV_PASS_DONE();
-pushRegister:
-    s.dc = 1.0;
-    s.push(machine.registers[machine.rp & kRingMask]);
+    KV_BODY(pushRegister)
+    body::pushRegister(s);
     KV_PASS_DONE();
-popRegister:
-    s.dc = 1.0;
-    machine.registers[machine.rp & kRingMask] = s.pop();
+    KV_BODY(popRegister)
+    body::popRegister(s);
     KV_PASS_DONE();
-nextRegister:
-    s.dc = 1.0;
-    machine.rp = machine.rp + 1;
+    KV_BODY(nextRegister)
+    body::nextRegister();
     goto registerMoved;
-previousRegister:
-    s.dc = 1.0;
-    machine.rp = machine.rp - 1;
+    KV_BODY(previousRegister)
+    body::previousRegister();
 registerMoved:
     // Off the end of the bank: the next pass brings rp back into range first.
     if (__builtin_expect(machine.rp > kRingMask, 0)) {
-        move<D>(s, state);
+        s.cell = cellAfter<D>(s.cell, columnEnd, lastRow);
         next = Next::outOfLoop;
         if (--s.left == 0) next = Next::stop;
         goto done;
     }
     KV_PASS_DONE();
-getCell : {
-    s.dc = 1.0;
-    const uint32_t cell = poppedCell(s, state);
-    s.push(machine.grid[cell]);
+    KV_BODY(getCell)
+    body::getCell(s, columnEnd / kGridSize, lastRow + 1);
     KV_PASS_DONE();
-}
-putCell : {
-    s.dc = 1.0;
-    const uint32_t cell = poppedCell(s, state);
-    machine.grid[cell] = static_cast<uint8_t>(toByte(s.pop()));
+    KV_BODY(putCell)
+    body::putCell(s, columnEnd / kGridSize, lastRow + 1);
     KV_PASS_DONE();
-}
 
+#undef KV_BODY
 #undef KV_PASS_DONE
 #undef KV_FETCH
 done:

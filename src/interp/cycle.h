@@ -3,7 +3,7 @@
 // The step is the interpreter's inner loop, so runStep, executeInstruction and stepIp are
 // defined here as inline functions: a run loop in any file compiles them into its own body.
 // Only the common case sits here (normal mode, the pointer inside the grid); the modes of
-// the X prefix and of strings, and the pointer's wrap past an edge, are out-of-line calls.
+// the X prefix and of strings, and a pointer outside the grid, are out-of-line calls.
 // Nothing on this path allocates or calls the system.
 #pragma once
 
@@ -30,20 +30,52 @@ inline uint32_t wrapCoordinate(uint32_t v, uint32_t size) {
     return wrapOutside(v, size);
 }
 
+// The cell after `cell` (x * kGridSize + y) in direction D (0 up, 1 right, 2 down, 3 left),
+// past an edge onto the opposite one, in the grid in use whose last column starts at cell
+// columnEnd - kGridSize and whose last row is lastRow: the pointer's step from inside the
+// grid, for runStep and for the passes between polls alike.
+template <uint32_t D>
+inline uint32_t cellAfter(uint32_t cell, uint32_t columnEnd, uint32_t lastRow) {
+    static_assert(D < 4, "a direction");
+    // Selects rather than branches: a loop that crosses an edge every few cells would otherwise
+    // mispredict each crossing.
+    if constexpr (D == 0) {
+        return cell % kGridSize == 0 ? cell + lastRow : cell - 1;
+    } else if constexpr (D == 1) {
+        cell += kGridSize;
+        return cell >= columnEnd ? cell - columnEnd : cell;
+    } else if constexpr (D == 2) {
+        return cell % kGridSize == lastRow ? cell - lastRow : cell + 1;
+    } else {
+        return cell < kGridSize ? cell + (columnEnd - kGridSize) : cell - kGridSize;
+    }
+}
+
+template <uint32_t D> inline void stepInside() {
+    const uint32_t cell =
+        cellAfter<D>(gridIndex(machine.ix, machine.iy), machine.iw * kGridSize, machine.ih - 1);
+    machine.ix = cell / kGridSize;
+    machine.iy = cell % kGridSize;
+}
+
+// The step of a pointer outside the grid in use, which the memory editor can leave there.
+void stepIpOutside();
+
 // Moves the pointer one cell in direction id and wraps it into the grid in use.
 inline void stepIp() {
-    // Only the coordinate that moves is written, but both are wrapped: the memory editor may
-    // leave the other one outside a grid it has shrunk.
-    switch (machine.id & 3u) {
-    case 0: machine.iy = machine.iy - 1; break;
-    case 1: machine.ix = machine.ix + 1; break;
-    case 2: machine.iy = machine.iy + 1; break;
-    default: machine.ix = machine.ix - 1; break;
+    // The grid in use is at most kGridSize square, so a pointer inside it has a cell.
+    if (__builtin_expect(machine.ix >= machine.iw || machine.iy >= machine.ih ||
+                             machine.iw > kGridSize || machine.ih > kGridSize,
+                         0)) {
+        stepIpOutside();
+        return;
     }
-    if (__builtin_expect(machine.ix >= machine.iw, 0))
-        machine.ix = wrapOutside(machine.ix, machine.iw);
-    if (__builtin_expect(machine.iy >= machine.ih, 0))
-        machine.iy = wrapOutside(machine.iy, machine.ih);
+    switch (machine.id & 3u) {
+    case 0: stepInside<0>(); break;
+    case 1: stepInside<1>(); break;
+    case 2: stepInside<2>(); break;
+    default: stepInside<3>(); break;
+    }
 }
 
 // The X prefix, string mode and string escapes: every mode but the normal one.

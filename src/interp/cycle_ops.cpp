@@ -4,29 +4,15 @@
 // A literal lives in dc across steps: 1.0 means no literal, 0.0 the integer part, and a
 // fraction weight 0.1, 0.01, ... after a '.'. The cycle resets dc to 1.0 whenever the
 // fetched character is not part of a literal, so the handlers here only extend it.
+#include "interp/core_bodies.h"
 #include "interp/core_units.h"
 #include "interp/cycle.h"
 
 namespace {
 
-template <int D> void digit() {
-    if (machine.dc == 1.0) {
-        push(D);
-        machine.dc = 0.0;
-        return;
-    }
-    double& top = stackAt(0);
-    if (machine.dc == 0.0) {
-        top = top * 10.0 + D;
-    } else {
-        top = top + D * machine.dc;
-        machine.dc = machine.dc / 10.0;
-    }
-}
-
-void decimalPoint() {
-    if (machine.dc == 1.0) push(0.0);
-    machine.dc = 0.1;
+template <uint32_t D> void digit() {
+    OnMachine s;
+    body::digit(s, D);
 }
 
 void extendedPrefix() {
@@ -59,7 +45,7 @@ const InstructionRow kPlainRows[] = {
     {'7', digit<7>, kDigitEffect, kDigitMeaning},
     {'8', digit<8>, kDigitEffect, kDigitMeaning},
     {'9', digit<9>, kDigitEffect, kDigitMeaning},
-    {'.', decimalPoint, "( -- 0 ) or ( n -- n )",
+    {'.', onMachine<body::point>, "( -- 0 ) or ( n -- n )",
      "decimal point: the following digits of the literal are its fraction (pushes 0 to start "
      "one)"},
     {'X', extendedPrefix, "( -- )", "prefix: the next character is an extended instruction"},

@@ -4,6 +4,7 @@
 // Every instruction here runs before the run loop's own step, so a skip steps once more and a
 // jump places the pointer one cell short of its target (setPosition). The extended turns set
 // the prefix pending again, which lets the pointer turn between an X and its second cell.
+#include "interp/core_bodies.h"
 #include "interp/core_units.h"
 #include "interp/cycle.h"
 
@@ -25,13 +26,12 @@ void faceLeft() {
     machine.id = 3;
 }
 
-// '/' swaps up with right and down with left; '\' swaps up with left and right with down.
 void mirrorSlash() {
-    machine.id = (machine.id & 3u) ^ 1u;
+    machine.id = body::mirroredBySlash(machine.id);
 }
 
 void mirrorBackslash() {
-    machine.id = 3u - (machine.id & 3u);
+    machine.id = body::mirroredByBackslash(machine.id);
 }
 
 void skip() {
@@ -39,7 +39,8 @@ void skip() {
 }
 
 void skipIfZero() {
-    if (pop() == 0.0) stepIp();
+    OnMachine s;
+    if (body::skipsIfZero(s)) stepIp();
 }
 
 void jump() {

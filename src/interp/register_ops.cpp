@@ -6,14 +6,11 @@
 // Group entries hold 0 to 2^20, and the entry 2^20 names register 0 through the same mask.
 #include <algorithm>
 
+#include "interp/core_bodies.h"
 #include "interp/core_units.h"
 #include "interp/cycle.h"
 
 namespace {
-
-double& currentRegister() {
-    return machine.registers[machine.rp & kRingMask];
-}
 
 double& groupMember(int32_t i) {
     return machine.registers[static_cast<uint32_t>(machine.regGroup[i]) & kRingMask];
@@ -23,38 +20,12 @@ int32_t groupCount() {
     return std::clamp(machine.regGroupCount, 0, kRegGroupMax);
 }
 
-// (x, y) from the stack, x on top, each reduced into the grid in use by unsigned remainder.
-uint32_t poppedCell() {
-    uint32_t x = toUint32(pop());
-    uint32_t y = toUint32(pop());
-    // The grid in use is at least 1 x 1; the guards only keep a broken size from dividing by 0.
-    x = machine.iw ? x % machine.iw : 0;
-    y = machine.ih ? y % machine.ih : 0;
-    return gridIndex(x & (kGridSize - 1), y & (kGridSize - 1));
-}
-
-void pushRegister() {
-    push(currentRegister());
-}
-
-void popRegister() {
-    currentRegister() = pop();
-}
-
 void pushIndex() {
     push(machine.rp);
 }
 
 void popIndex() {
     machine.rp = toUint32(pop());
-}
-
-void nextRegister() {
-    machine.rp = machine.rp + 1;
-}
-
-void previousRegister() {
-    machine.rp = machine.rp - 1;
 }
 
 struct PredefinedGroup {
@@ -102,21 +73,22 @@ void restoreGroup() {
 }
 
 void getCell() {
-    push(machine.grid[poppedCell()]);
+    OnMachine s;
+    body::getCell(s, machine.iw, machine.ih);
 }
 
 void putCell() {
-    uint32_t cell = poppedCell();
-    machine.grid[cell] = static_cast<uint8_t>(toByte(pop()));
+    OnMachine s;
+    body::putCell(s, machine.iw, machine.ih);
 }
 
 const InstructionRow kPlainRows[] = {
-    {'(', pushRegister, "( -- r )", "pushes the current register"},
-    {')', popRegister, "( r -- )", "pops into the current register"},
+    {'(', onMachine<body::pushRegister>, "( -- r )", "pushes the current register"},
+    {')', onMachine<body::popRegister>, "( r -- )", "pops into the current register"},
     {'[', pushIndex, "( -- i )", "pushes the current register index"},
     {']', popIndex, "( i -- )", "sets the current register index (modulo 1048576)"},
-    {'u', nextRegister, "( -- )", "moves to the next register"},
-    {'d', previousRegister, "( -- )", "moves to the previous register"},
+    {'u', body::nextRegister, "( -- )", "moves to the next register"},
+    {'d', body::previousRegister, "( -- )", "moves to the previous register"},
     {'a', selectGroup, "( s -- )",
      "selects register group |s|: 0 none, 1 position, 2 second point, 3 colour, 4 second "
      "colour, 5 registers 0 to 7, 6 registers 0 to 12"},

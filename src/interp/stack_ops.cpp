@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "interp/core_bodies.h"
 #include "interp/core_units.h"
 #include "interp/cycle.h"
 
@@ -44,16 +45,8 @@ void reverseTop(uint32_t count) {
 
 // ---- stack manipulation ----
 
-void drop() {
-    pop();
-}
-
 void zeroTop() {
     stackAt(0) = 0.0;
-}
-
-void duplicate() {
-    push(stackAt(0));
 }
 
 void duplicateTwo() {
@@ -94,10 +87,6 @@ void copyValues() {
     for (uint32_t i = 0; i < count; i++) push(slot(from + i));
 }
 
-void swapTop() {
-    std::swap(stackAt(0), stackAt(1));
-}
-
 void swapThird() {
     std::swap(stackAt(0), stackAt(2));
 }
@@ -105,13 +94,6 @@ void swapThird() {
 void swapDeep() {
     int32_t n = toInt32(pop());
     std::swap(stackAt(0), stackAt(static_cast<uint32_t>(n)));
-}
-
-void rotateThree() {
-    double a = stackAt(0);
-    stackAt(0) = stackAt(2);
-    stackAt(2) = stackAt(1);
-    stackAt(1) = a;
 }
 
 // Z with a count of at least the ring, as the plain loop leaves it. The loop moves each
@@ -173,30 +155,6 @@ void duplicateString() {
 
 // ---- arithmetic and constants ----
 
-void add() {
-    double a = pop();
-    double b = pop();
-    push(b + a);
-}
-
-void subtract() {
-    double a = pop();
-    double b = pop();
-    push(b - a);
-}
-
-void multiply() {
-    double a = pop();
-    double b = pop();
-    push(b * a);
-}
-
-void divide() {
-    double a = pop();
-    double b = pop();
-    push(b / a);
-}
-
 void remainder() {
     int32_t dividend = toInt32(pop());
     int32_t modulus = toInt32(pop());
@@ -208,14 +166,6 @@ void power() {
     double a = pop();
     double b = pop();
     push(std::pow(b, a));
-}
-
-void increment() {
-    stackAt(0) = stackAt(0) + 1.0;
-}
-
-void decrement() {
-    stackAt(0) = stackAt(0) - 1.0;
 }
 
 void negate() {
@@ -295,29 +245,29 @@ void mathsFunction() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'D', drop, "( a -- )", "drops the top value"},
+    {'D', onMachine<body::drop>, "( a -- )", "drops the top value"},
     {'N', zeroTop, "( a -- 0 )", "overwrites the top with 0"},
-    {'w', duplicate, "( a -- a a )", "duplicates the top value"},
+    {'w', onMachine<body::duplicate>, "( a -- a a )", "duplicates the top value"},
     {'W', duplicateTwo, "( b a -- b a b a )", "duplicates the top two values"},
     {'Y', copyValues, "( e(n-1) .. e0 n -- e(n-1) .. e0 e(n-1) .. e0 )",
      "copies the n values below n onto the top; nothing for n < 1"},
-    {'s', swapTop, "( b a -- a b )", "exchanges the top two values"},
+    {'s', onMachine<body::swapTop>, "( b a -- a b )", "exchanges the top two values"},
     {'S', swapThird, "( c b a -- a b c )", "exchanges the top and the third value"},
     {'$', swapDeep, "( en .. e0 n -- e0 .. en )",
      "exchanges the top with the value n places below it"},
-    {'z', rotateThree, "( c b a -- b a c )", "brings the third value to the top"},
+    {'z', onMachine<body::rotateThree>, "( c b a -- b a c )", "brings the third value to the top"},
     {'Z', rotateDeep, "( en e(n-1) .. e0 n -- e(n-1) .. e0 en )",
      "brings the value n places below the top up to the top; nothing for n < 1"},
-    {'+', add, "( b a -- b+a )", "adds the top two values"},
-    {'-', subtract, "( b a -- b-a )", "subtracts the top from the value below it"},
-    {'*', multiply, "( b a -- b*a )", "multiplies the top two values"},
-    {':', divide, "( b a -- b/a )", "divides the value below the top by the top"},
+    {'+', onMachine<body::add>, "( b a -- b+a )", "adds the top two values"},
+    {'-', onMachine<body::subtract>, "( b a -- b-a )", "subtracts the top from the value below it"},
+    {'*', onMachine<body::multiply>, "( b a -- b*a )", "multiplies the top two values"},
+    {':', onMachine<body::divide>, "( b a -- b/a )", "divides the value below the top by the top"},
     {'%', remainder, "( b a -- a mod b )",
      "remainder of the top divided by the value below it, both truncated to integers; a "
      "modulus below 2 gives 0"},
     {'~', power, "( b a -- b^a )", "raises the value below the top to the power of the top"},
-    {'"', increment, "( a -- a+1 )", "adds 1 to the top"},
-    {'\'', decrement, "( a -- a-1 )", "subtracts 1 from the top"},
+    {'"', onMachine<body::increment>, "( a -- a+1 )", "adds 1 to the top"},
+    {'\'', onMachine<body::decrement>, "( a -- a-1 )", "subtracts 1 from the top"},
     {'_', negate, "( a -- -a )", "flips the sign of the top"},
     {'V', squareRoot, "( a -- sqrt(a) )", "square root of the top"},
     {'T', cosine, "( a -- cos(a) )", "cosine of the top, in radians"},

@@ -1,0 +1,197 @@
+// The one definition of each core instruction that the passes between polls run in place
+// (runPasses, interp/cycle.cpp), and the list those instructions are named in.
+//
+// A body works on a small stack state S: the table's handlers pass OnMachine, which reaches
+// the machine record itself, and runPasses passes its own copy of the hot items, kept in
+// registers. S gives at(n) (the slot n below the top), push, pop and the literal weight dc.
+// The literal's end is not a body's business: the step ends a literal before every character
+// that does not keep one going (the list below says which keep it).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "interp/machine.h"
+
+// The in-place instructions: the loop's kind, the characters of that kind, and whether the
+// characters keep a number literal going. From this one list come the loop's kinds and the
+// order of its table of bodies, the characters' kinds, and the literal flag of the character
+// classes (interp/cycle.h), so the three cannot disagree. The four turns stay together and in
+// the order of the directions they set. Space is here for its class; it has no table entry.
+#define KV_IN_PLACE_INSTRUCTIONS(X)                                                                \
+    X(keepLiteral, " @", true)                                                                     \
+    X(endLiteral, "#O`b", false)                                                                   \
+    X(digit, "0123456789", true)                                                                   \
+    X(point, ".", true)                                                                            \
+    X(faceUp, "^", true)                                                                           \
+    X(faceRight, ">", true)                                                                        \
+    X(faceDown, "v", true)                                                                         \
+    X(faceLeft, "<", true)                                                                         \
+    X(mirrorSlash, "/", true)                                                                      \
+    X(mirrorBackslash, "\\", true)                                                                 \
+    X(skip, ";", true)                                                                             \
+    X(skipIfZero, "?", false)                                                                      \
+    X(drop, "D", false)                                                                            \
+    X(duplicate, "w", false)                                                                       \
+    X(swapTop, "s", false)                                                                         \
+    X(rotateThree, "z", false)                                                                     \
+    X(add, "+", false)                                                                             \
+    X(subtract, "-", false)                                                                        \
+    X(multiply, "*", false)                                                                        \
+    X(divide, ":", false)                                                                          \
+    X(increment, "\"", false)                                                                      \
+    X(decrement, "'", false)                                                                       \
+    X(pushRegister, "(", false)                                                                    \
+    X(popRegister, ")", false)                                                                     \
+    X(nextRegister, "u", false)                                                                    \
+    X(previousRegister, "d", false)                                                                \
+    X(getCell, "q", false)                                                                         \
+    X(putCell, "Q", false)
+
+// The stack state of the table's handlers: the machine record.
+struct OnMachine {
+    double& dc = machine.dc;
+
+    double& at(uint32_t n) { return stackAt(n); }
+    void push(double v) { ::push(v); }
+    double pop() { return ::pop(); }
+};
+
+namespace body {
+
+// ---- literals ----
+
+// Digit d: starts a literal, or appends d to its integer part or its fraction.
+template <typename S> inline void digit(S& s, uint32_t d) {
+    const double v = static_cast<double>(d);
+    if (s.dc == 1.0) {
+        s.push(v);
+        s.dc = 0.0;
+    } else if (s.dc == 0.0) {
+        s.at(0) = s.at(0) * 10.0 + v;
+    } else {
+        s.at(0) = s.at(0) + v * s.dc;
+        s.dc = s.dc / 10.0;
+    }
+}
+
+template <typename S> inline void point(S& s) {
+    if (s.dc == 1.0) s.push(0.0);
+    s.dc = 0.1;
+}
+
+// ---- directions ----
+
+// '/' swaps up with right and down with left; '\' swaps up with left and right with down.
+constexpr uint32_t mirroredBySlash(uint32_t id) {
+    return (id & 3u) ^ 1u;
+}
+
+constexpr uint32_t mirroredByBackslash(uint32_t id) {
+    return 3u - (id & 3u);
+}
+
+// Whether '?' skips the next cell.
+template <typename S> inline bool skipsIfZero(S& s) {
+    return s.pop() == 0.0;
+}
+
+// ---- the stack ----
+
+template <typename S> inline void drop(S& s) {
+    s.pop();
+}
+
+template <typename S> inline void duplicate(S& s) {
+    s.push(s.at(0));
+}
+
+template <typename S> inline void swapTop(S& s) {
+    std::swap(s.at(0), s.at(1));
+}
+
+// ( c b a -- b a c )
+template <typename S> inline void rotateThree(S& s) {
+    const double a = s.at(0);
+    s.at(0) = s.at(2);
+    s.at(2) = s.at(1);
+    s.at(1) = a;
+}
+
+// ( b a -- b+a ), and the rest of the arithmetic on the top two.
+template <typename S> inline void add(S& s) {
+    const double a = s.pop();
+    s.at(0) = s.at(0) + a;
+}
+
+template <typename S> inline void subtract(S& s) {
+    const double a = s.pop();
+    s.at(0) = s.at(0) - a;
+}
+
+template <typename S> inline void multiply(S& s) {
+    const double a = s.pop();
+    s.at(0) = s.at(0) * a;
+}
+
+template <typename S> inline void divide(S& s) {
+    const double a = s.pop();
+    s.at(0) = s.at(0) / a;
+}
+
+template <typename S> inline void increment(S& s) {
+    s.at(0) = s.at(0) + 1.0;
+}
+
+template <typename S> inline void decrement(S& s) {
+    s.at(0) = s.at(0) - 1.0;
+}
+
+// ---- registers and the grid ----
+
+template <typename S> inline void pushRegister(S& s) {
+    s.push(machine.registers[machine.rp & kRingMask]);
+}
+
+template <typename S> inline void popRegister(S& s) {
+    machine.registers[machine.rp & kRingMask] = s.pop();
+}
+
+inline void nextRegister() {
+    machine.rp = machine.rp + 1;
+}
+
+inline void previousRegister() {
+    machine.rp = machine.rp - 1;
+}
+
+// (x, y) from the stack, x on top, each reduced into the w x h grid in use by unsigned
+// remainder. The grid in use is at least 1 x 1; the guards only keep a broken size from
+// dividing by 0.
+template <typename S> inline uint32_t poppedCell(S& s, uint32_t w, uint32_t h) {
+    uint32_t x = toUint32(s.pop());
+    uint32_t y = toUint32(s.pop());
+    if (x >= w) x = w != 0 ? x % w : 0;
+    if (y >= h) y = h != 0 ? y % h : 0;
+    return gridIndex(x & (kGridSize - 1), y & (kGridSize - 1));
+}
+
+// ( y x -- c )
+template <typename S> inline void getCell(S& s, uint32_t w, uint32_t h) {
+    const uint32_t cell = poppedCell(s, w, h);
+    s.push(machine.grid[cell]);
+}
+
+// ( c y x -- )
+template <typename S> inline void putCell(S& s, uint32_t w, uint32_t h) {
+    const uint32_t cell = poppedCell(s, w, h);
+    machine.grid[cell] = static_cast<uint8_t>(toByte(s.pop()));
+}
+
+} // namespace body
+
+// A table handler running a body on the machine.
+template <void (*Body)(OnMachine&)> void onMachine() {
+    OnMachine s;
+    Body(s);
+}
