@@ -1,9 +1,11 @@
 // runPasses against runStep: from random machine states, random programs over the core's
 // characters and a few stand-in host instructions must leave the same machine, byte for byte,
 // and the same pass count, whether run by runPasses or one runStep at a time.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "core_fixture.h"
 
@@ -109,15 +111,52 @@ void fillAround(double* ring, uint32_t index, Random& random) {
     for (uint32_t i = 0; i < 24; i++) ring[(index - 12 + i) & kRingMask] = random.pick(kValues);
 }
 
-// A fresh machine holding a random program and a random state to start it from.
+// The grid in use of the last trial, so the next one clears only that.
+uint32_t lastWidth = kGridSize, lastHeight = kGridSize;
+
+// A fresh machine as loadGrid gives it, without clearing the whole of its rings: the trials
+// leave them zero (compareAndClearRings), so only the scalars and the grid in use are reset.
+void freshMachine() {
+    clearInstructionTables();
+    installCoreInstructions();
+    for (uint32_t x = 0; x < lastWidth; x++)
+        std::memset(&machine.grid[gridIndex(x, 0)], 0, lastHeight);
+    std::memset(machine.returnStack, 0, sizeof machine.returnStack);
+    std::memset(machine.regGroup, 0, sizeof machine.regGroup);
+    machine.regGroupCount = 0;
+    machine.rsp = 0;
+    machine.quitRequested = 0;
+    machine.frameDelay = 5.0;
+}
+
+// A fresh machine holding a random program and a random state to start it from. One grid in
+// six is 1022 to 1024 cells wide or high, with the pointer near an edge, so its wrap uses the
+// full side; its cells are random along the pointer's row and column, no-ops elsewhere.
 void randomMachine(Random& random) {
-    loadGrid(" ");
+    freshMachine();
     installStandIns();
     if (random.below(8) == 0) plainTable['w' - kPlainFirst] = pushSeven;
+    const bool large = random.below(6) == 0;
     machine.iw = 1 + random.below(random.below(4) == 0 ? 3 : 12);
     machine.ih = 1 + random.below(random.below(4) == 0 ? 3 : 12);
+    if (large && random.below(3) != 0) machine.iw = kGridSize - random.below(3);
+    if (large && random.below(3) != 0) machine.ih = kGridSize - random.below(3);
+    lastWidth = machine.iw;
+    lastHeight = machine.ih;
+    machine.ix = random.below(machine.iw + (random.below(8) == 0 ? 3 : 0));
+    machine.iy = random.below(machine.ih + (random.below(8) == 0 ? 3 : 0));
+    if (machine.iw > 12) machine.ix = machine.iw - 1 - random.below(4);
+    if (machine.ih > 12) machine.iy = machine.ih - 1 - random.below(4);
     // Cells in reading order, a third of them from pieces that make literals and strings.
+    const auto filled = [](uint32_t i) {
+        const uint32_t x = i % machine.iw, y = i / machine.iw;
+        return (machine.iw <= 12 && machine.ih <= 12) || x == machine.ix || y == machine.iy;
+    };
     for (uint32_t i = 0; i < machine.iw * machine.ih;) {
+        if (!filled(i)) {
+            i++;
+            continue;
+        }
         std::string piece(1, kAlphabet[random.below(kAlphabet.size())]);
         if (random.below(3) == 0) piece = random.pick(kPieces);
         for (char c : piece) {
@@ -130,8 +169,6 @@ void randomMachine(Random& random) {
     machine.rp = random.pick(kIndices);
     fillAround(machine.stack, machine.sp, random);
     fillAround(machine.registers, machine.rp, random);
-    machine.ix = random.below(machine.iw + (random.below(8) == 0 ? 3 : 0));
-    machine.iy = random.below(machine.ih + (random.below(8) == 0 ? 3 : 0));
     machine.id = random.below(random.below(8) == 0 ? 7 : 4);
     const double weights[] = {1.0, 1.0, 0.0, 0.1, 0.001};
     machine.dc = random.pick(weights);
@@ -145,52 +182,117 @@ void randomMachine(Random& random) {
     machine.workCharged = random.below(2) ? 0 : kWorkBudget;
 }
 
-MachineState start;
-MachineState expected;
+// What a pass can touch, apart from the rings: the grid in use and everything after the grid.
+struct Touchable {
+    std::vector<uint8_t> grid;
+    std::vector<uint8_t> rest;
+};
+
+constexpr size_t kRest = offsetof(MachineState, grid) + sizeof machine.grid;
+
+// The grid in use at the start: a pass writes cells only inside the grid in use, which never
+// grows while passes run.
+Touchable saveTouchable(uint32_t width, uint32_t height) {
+    Touchable t;
+    for (uint32_t x = 0; x < width; x++) {
+        const uint8_t* column = &machine.grid[gridIndex(x, 0)];
+        t.grid.insert(t.grid.end(), column, column + height);
+    }
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&machine);
+    t.rest.assign(bytes + kRest, bytes + sizeof machine);
+    return t;
+}
+
+void restoreTouchable(const Touchable& t, uint32_t width, uint32_t height) {
+    for (uint32_t x = 0; x < width; x++)
+        std::memcpy(&machine.grid[gridIndex(x, 0)], &t.grid[x * height], height);
+    std::memcpy(reinterpret_cast<uint8_t*>(&machine) + kRest, t.rest.data(), t.rest.size());
+}
+
+// The slots of a ring that are not all zero bits, with their values; the ring is left zero,
+// as every trial starts it.
+struct Slot {
+    uint32_t index;
+    double value;
+};
+
+std::vector<Slot> takeRing(double (&ring)[kRingSize]) {
+    std::vector<Slot> slots;
+    const uint64_t* bits = reinterpret_cast<const uint64_t*>(ring);
+    for (uint32_t i = 0; i < kRingSize; i++)
+        if (bits[i] != 0) {
+            slots.push_back({i, ring[i]});
+            ring[i] = 0.0;
+        }
+    return slots;
+}
+
+void putRing(double (&ring)[kRingSize], const std::vector<Slot>& slots) {
+    for (const Slot& s : slots) ring[s.index] = s.value;
+}
 
 // A NaN's sign and payload depend on how the compiler ordered an operation and no program
 // can see them (every NaN prints as "nan"), so any two NaNs count as the same value.
-::testing::AssertionResult sameValues(const double (&got)[kRingSize],
-                                      const double (&want)[kRingSize]) {
-    if (std::memcmp(got, want, sizeof got) == 0) return ::testing::AssertionSuccess();
-    for (uint32_t i = 0; i < kRingSize; i++)
-        if (!sameValue(got[i], want[i]))
+::testing::AssertionResult sameSlots(const std::vector<Slot>& got, const std::vector<Slot>& want) {
+    for (size_t i = 0; i < got.size() && i < want.size(); i++)
+        if (got[i].index != want[i].index || !sameValue(got[i].value, want[i].value))
             return ::testing::AssertionFailure()
-                   << "slot " << i << " holds " << got[i] << ", expected " << want[i];
+                   << "slot " << got[i].index << " holds " << got[i].value << ", expected slot "
+                   << want[i].index << " to hold " << want[i].value;
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure()
+               << got.size() << " slots in use, expected " << want.size();
     return ::testing::AssertionSuccess();
 }
 
+// The fields after the grid as the step-by-step run left them.
+MachineState expectedTail;
+
 TEST(RunPasses, LeavesTheMachineAsRunStepDoesForRandomProgramsAndStates) {
+    resetMachine(); // the rings start zero, and each trial leaves them so
     Random random{std::mt19937(20261222)};
     for (int trial = 0; trial < 300; trial++) {
         randomMachine(random);
         const uint32_t passes = 1 + random.below(random.below(4) == 0 ? 20 : 3000);
         const InstructionHandler duplicate = plainTable['w' - kPlainFirst];
-        std::memcpy(&start, &machine, sizeof machine);
+        const uint32_t width = machine.iw, height = machine.ih;
+        const Touchable start = saveTouchable(width, height);
+        const std::vector<Slot> startStack = takeRing(machine.stack);
+        const std::vector<Slot> startRegisters = takeRing(machine.registers);
+        putRing(machine.stack, startStack);
+        putRing(machine.registers, startRegisters);
+
         const uint32_t expectedPasses = passesOneByOne(passes);
-        std::memcpy(&expected, &machine, sizeof machine);
-        std::memcpy(&machine, &start, sizeof machine);
+        const Touchable expected = saveTouchable(width, height);
+        const std::vector<Slot> expectedStack = takeRing(machine.stack);
+        const std::vector<Slot> expectedRegisters = takeRing(machine.registers);
+        std::memcpy(reinterpret_cast<uint8_t*>(&expectedTail) + kRest, expected.rest.data(),
+                    expected.rest.size());
+
+        restoreTouchable(start, width, height);
+        putRing(machine.stack, startStack);
+        putRing(machine.registers, startRegisters);
         plainTable['w' - kPlainFirst] = duplicate;
         const uint32_t ran = runPasses(passes);
         SCOPED_TRACE("trial " + std::to_string(trial));
+        const std::vector<Slot> stack = takeRing(machine.stack);
+        const std::vector<Slot> registers = takeRing(machine.registers);
         ASSERT_EQ(ran, expectedPasses);
-        ASSERT_EQ(machine.ix, expected.ix);
-        ASSERT_EQ(machine.iy, expected.iy);
-        ASSERT_EQ(machine.id, expected.id);
-        ASSERT_EQ(machine.sp, expected.sp);
-        ASSERT_EQ(machine.rp, expected.rp);
-        ASSERT_EQ(machine.im, expected.im);
-        ASSERT_EQ(machine.instr, expected.instr);
-        ASSERT_EQ(machine.ticks, expected.ticks);
-        ASSERT_EQ(machine.workCharged, expected.workCharged);
-        ASSERT_TRUE(sameValues(machine.stack, expected.stack));
-        ASSERT_TRUE(sameValues(machine.registers, expected.registers));
-        // Everything after the two rings, the grid included, byte for byte.
-        const size_t rest = offsetof(MachineState, grid);
-        ASSERT_EQ(std::memcmp(reinterpret_cast<const char*>(&machine) + rest,
-                              reinterpret_cast<const char*>(&expected) + rest,
-                              sizeof machine - rest),
-                  0);
+        ASSERT_EQ(machine.ix, expectedTail.ix);
+        ASSERT_EQ(machine.iy, expectedTail.iy);
+        ASSERT_EQ(machine.id, expectedTail.id);
+        ASSERT_EQ(machine.sp, expectedTail.sp);
+        ASSERT_EQ(machine.rp, expectedTail.rp);
+        ASSERT_EQ(machine.im, expectedTail.im);
+        ASSERT_EQ(machine.instr, expectedTail.instr);
+        ASSERT_EQ(machine.ticks, expectedTail.ticks);
+        ASSERT_EQ(machine.workCharged, expectedTail.workCharged);
+        ASSERT_TRUE(sameSlots(stack, expectedStack));
+        ASSERT_TRUE(sameSlots(registers, expectedRegisters));
+        // The grid in use and everything after the grid, byte for byte.
+        const Touchable got = saveTouchable(width, height);
+        ASSERT_EQ(got.grid, expected.grid);
+        ASSERT_EQ(got.rest, expected.rest);
     }
     machine.workCharged = 0;
 }
