@@ -55,10 +55,24 @@ std::string describe(const std::vector<double>& values) {
 
 } // namespace
 
-void checkProgram(const ProgramCase& c) {
+namespace {
+
+// The passes between polls as the run loop hands them to runPasses, with the work meter cleared
+// where its poll would clear it.
+void runPassesFor(uint32_t steps) {
+    machine.workCharged = 0;
+    for (uint32_t ran = 0, idle = 0; ran < steps && idle < 2;) {
+        const uint32_t n = runPasses(steps - ran);
+        ran += n;
+        idle = n == 0 ? idle + 1 : 0;
+        machine.workCharged = 0;
+    }
+}
+
+void checkProgramRunBy(const ProgramCase& c, void (*run)(uint32_t steps)) {
     loadGrid(c.grid);
     const char* rowEnd = std::strchr(c.grid, '\n');
-    runSteps(c.steps ? c.steps : rowEnd ? rowEnd - c.grid : std::strlen(c.grid));
+    run(c.steps ? c.steps : rowEnd ? rowEnd - c.grid : std::strlen(c.grid));
     std::vector<double> stack = stackContents();
     bool same = stack.size() == c.stack.size();
     for (size_t i = 0; same && i < stack.size(); i++) same = sameValue(stack[i], c.stack[i]);
@@ -79,4 +93,15 @@ void checkProgram(const ProgramCase& c) {
     for (const CellValue& cell : c.cells)
         EXPECT_EQ(machine.grid[gridIndex(cell.x, cell.y)], cell.value)
             << "cell (" << cell.x << ", " << cell.y << ")";
+}
+
+} // namespace
+
+void checkProgram(const ProgramCase& c) {
+    {
+        SCOPED_TRACE("a runStep at a time");
+        checkProgramRunBy(c, runSteps);
+    }
+    SCOPED_TRACE("through runPasses");
+    checkProgramRunBy(c, runPassesFor);
 }

@@ -57,7 +57,8 @@ inline void PrintTo(const ProgramCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// Runs the case from a fresh machine and checks everything it names.
+// Runs the case from a fresh machine, a runStep at a time and then again through runPasses (the
+// path the run loop ships), and checks everything it names after each.
 void checkProgram(const ProgramCase& c);
 
 // Names a parameterised test after its case.
