@@ -72,6 +72,16 @@ bool openOutput(OutputKind kind, const std::string& path, const std::string& pro
         if (fd >= 0) close(fd);
         return false;
     }
+    // The names were compared as written; "a.png" and "./a.png", or a link, reach one file too,
+    // and the picture written last would silently replace the other.
+    struct stat opened, earlier;
+    for (const RenderOutput& other : render.outputs)
+        if (fstat(fd, &opened) == 0 && fstat(fileno(other.file), &earlier) == 0 &&
+            opened.st_dev == earlier.st_dev && opened.st_ino == earlier.st_ino) {
+            error = "two outputs are the same file: " + std::string(other.path) + " and " + path;
+            std::fclose(file);
+            return false;
+        }
     render.outputs.push_back(RenderOutput{kind, file, path.c_str(), !existed});
     return true;
 }

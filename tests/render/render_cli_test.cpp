@@ -85,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"PROGRAM", "--out", "a.png", "--canvas", "a.png"},
                   "the same file",
                   true},
+        ErrorCase{"TwoOutputsOneFileByTwoNames",
+                  {"PROGRAM", "--out", "a.png", "--canvas", "./a.png"},
+                  "two outputs are the same file",
+                  false},
         ErrorCase{
             "CheckWithOptions", {"PROGRAM", "--check", "--trace"}, "only the code file", true},
         ErrorCase{"FlagWithValue", {"PROGRAM", "--trace=1"}, "takes no value", true}),
