@@ -36,12 +36,12 @@ void rgbToHsvInstruction() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'H', hsvToRgbInstruction, "( v s h -- b g r )",
+    {'H', hsvToRgbInstruction, "hsv to rgb", "( v s h -- b g r )",
      "HSV to RGB: hue, saturation and value, bytes with h on top, give red on top"},
 };
 
 const InstructionRow kExtendedRows[] = {
-    {'H', rgbToHsvInstruction, "( b g r -- h s v )",
+    {'H', rgbToHsvInstruction, "rgb to hsv", "( b g r -- h s v )",
      "RGB to HSV: red, green and blue, bytes with r on top, give value on top"},
 };
 

@@ -90,21 +90,21 @@ void readPixel() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'P', plotAtPosition, "( -- )",
+    {'P', plotAtPosition, "plot", "( -- )",
      "plot: draws one pixel with the pen at the position in registers 0 and 1"},
-    {'L', drawLineInstruction, "( -- )",
+    {'L', drawLineInstruction, "line", "( -- )",
      "line: from (reg 0, reg 1) to (reg 6, reg 7), clipped to the canvas"},
-    {'B', fillBoxInstruction, "( -- )",
+    {'B', fillBoxInstruction, "box", "( -- )",
      "box: fills from corner (reg 0, reg 1) up to, not including, corner (reg 6, reg 7)"},
-    {'C', drawCircleInstruction, "( -- )",
+    {'C', drawCircleInstruction, "circle", "( -- )",
      "circle: outline around (reg 0, reg 1) with radius reg 5, drawn only if it fits"},
-    {'F', fillCircleInstruction, "( -- )",
+    {'F', fillCircleInstruction, "disc", "( -- )",
      "disc: fills the circle around (reg 0, reg 1) with radius reg 5, cut at the edges"},
-    {'c', clearInstruction, "( -- )", "clear: sets the whole canvas to black"},
+    {'c', clearInstruction, "clear", "( -- )", "clear: sets the whole canvas to black"},
 };
 
 const InstructionRow kExtendedRows[] = {
-    {'P', readPixel, "( -- r g b )",
+    {'P', readPixel, "read pixel", "( -- r g b )",
      "read pixel: the colour at column |reg 0| mod W, row |reg 1| mod H"},
 };
 

@@ -74,18 +74,20 @@ void inputText() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'M', pushMousePosition, "( -- y x )", "mouse position in window pixels, x on top"},
-    {'m', pushMouseButtons, "( -- right left )",
+    {'M', pushMousePosition, "mouse position", "( -- y x )",
+     "mouse position in window pixels, x on top"},
+    {'m', pushMouseButtons, "mouse buttons", "( -- right left )",
      "mouse buttons: 1 while held, else 0, the left button on top"},
-    {'e', waitForKey, "( -- )", "waits for a key press; closing the window ends the interpreter"},
-    {'I', inputCharacter, "( sel -- c )",
+    {'e', waitForKey, "wait for key", "( -- )",
+     "waits for a key press; closing the window ends the interpreter"},
+    {'I', inputCharacter, "ask character", "( sel -- c )",
      "asks for a character with prompt sel (1 to 6); the first character of the word, or 0"},
-    {'J', inputNumber, "( sel -- v )",
+    {'J', inputNumber, "ask number", "( sel -- v )",
      "asks for a number with prompt sel (1 to 6); 0 when none is typed"},
 };
 
 const InstructionRow kExtendedRows[] = {
-    {'I', inputText, "( sel -- 0 cn .. c1 )",
+    {'I', inputText, "ask text", "( sel -- 0 cn .. c1 )",
      "asks for a text with prompt sel (1 to 6); pushes its first word as a stack string"},
 };
 

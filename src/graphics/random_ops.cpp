@@ -15,9 +15,9 @@ void randomBit() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'K', randomFraction, "( -- f )",
+    {'K', randomFraction, "random fraction", "( -- f )",
      "random fraction: pushes a multiple of 1/16384 from 0 to 16383/16384"},
-    {'k', randomBit, "( -- b )", "random bit: pushes 0 or 1"},
+    {'k', randomBit, "random bit", "( -- b )", "random bit: pushes 0 or 1"},
 };
 
 } // namespace

@@ -55,16 +55,16 @@ void drawReal() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'r', drawCharacter, "( c -- )",
+    {'r', drawCharacter, "draw character", "( c -- )",
      "character: draws c (its low byte) at the text cursor (reg 0, reg 1) and advances it"},
-    {'i', drawWhole, "( v -- n )",
+    {'i', drawWhole, "draw whole number", "( v -- n )",
      "integer text: draws v as a whole number at (reg 0, reg 1); n characters drawn"},
-    {'f', drawReal, "( v -- n )",
+    {'f', drawReal, "draw real number", "( v -- n )",
      "number text: draws v with six decimals at (reg 0, reg 1); n characters drawn"},
 };
 
 const InstructionRow kExtendedRows[] = {
-    {'r', drawStackString, "( 0 cn .. c1 -- 0 )",
+    {'r', drawStackString, "draw string", "( 0 cn .. c1 -- 0 )",
      "text: draws the stack string on top at the text cursor; its terminator stays"},
 };
 

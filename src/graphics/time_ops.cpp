@@ -51,15 +51,15 @@ void endInPlace() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'t', pushTicks, "( -- ms )", "clock: milliseconds since the interpreter started"},
-    {'j', frameWait, "( -- )",
+    {'t', pushTicks, "clock", "( -- ms )", "clock: milliseconds since the interpreter started"},
+    {'j', frameWait, "frame wait", "( -- )",
      "frame wait: waits until the frame delay has passed since the previous frame wait"},
-    {'E', endInPlace, "( -- )",
+    {'E', endInPlace, "end", "( -- )",
      "end: stays on this cell, keeping the window responsive (Escape opens the menu)"},
 };
 
 const InstructionRow kExtendedRows[] = {
-    {'j', setFrameDelay, "( d -- )",
+    {'j', setFrameDelay, "frame delay", "( d -- )",
      "frame delay: d milliseconds, as a whole number, 0 when negative"},
 };
 

@@ -55,17 +55,18 @@ void clearDebugMode() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'h', pushHeight, "( -- H-1 )", "height: the canvas's last row"},
-    {'y', pushWidth, "( -- W-1 )", "width: the canvas's last column"},
-    {'l', resizeWindow, "( -- )",
+    {'h', pushHeight, "height", "( -- H-1 )", "height: the canvas's last row"},
+    {'y', pushWidth, "width", "( -- W-1 )", "width: the canvas's last column"},
+    {'l', resizeWindow, "window size", "( -- )",
      "window size: reg 0 x reg 1, clamped to 64..1600 x 64..1200; the canvas keeps its words"},
-    {'R', redraw, "( -- )",
+    {'R', redraw, "redraw", "( -- )",
      "redraw: shows the canvas in the window, with the debug overlay when a debug mode is on"},
-    {'U', stepDebugMode, "( -- )", "debug mode: steps it through 0, 1, 2, 3 and back to 0"},
+    {'U', stepDebugMode, "debug mode", "( -- )",
+     "debug mode: steps it through 0, 1, 2, 3 and back to 0"},
 };
 
 const InstructionRow kExtendedRows[] = {
-    {'U', clearDebugMode, "( -- )", "debug mode off: sets it to 0"},
+    {'U', clearDebugMode, "debug mode off", "( -- )", "debug mode off: sets it to 0"},
 };
 
 } // namespace

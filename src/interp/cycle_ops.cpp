@@ -35,32 +35,36 @@ constexpr const char* kDigitMeaning =
 constexpr const char* kNoOpMeaning = "does nothing; ends a number literal";
 
 const InstructionRow kPlainRows[] = {
-    {'0', digit<0>, kDigitEffect, kDigitMeaning},
-    {'1', digit<1>, kDigitEffect, kDigitMeaning},
-    {'2', digit<2>, kDigitEffect, kDigitMeaning},
-    {'3', digit<3>, kDigitEffect, kDigitMeaning},
-    {'4', digit<4>, kDigitEffect, kDigitMeaning},
-    {'5', digit<5>, kDigitEffect, kDigitMeaning},
-    {'6', digit<6>, kDigitEffect, kDigitMeaning},
-    {'7', digit<7>, kDigitEffect, kDigitMeaning},
-    {'8', digit<8>, kDigitEffect, kDigitMeaning},
-    {'9', digit<9>, kDigitEffect, kDigitMeaning},
-    {'.', onMachine<body::point>, "( -- 0 ) or ( n -- n )",
+    {'0', digit<0>, "digit", kDigitEffect, kDigitMeaning},
+    {'1', digit<1>, "digit", kDigitEffect, kDigitMeaning},
+    {'2', digit<2>, "digit", kDigitEffect, kDigitMeaning},
+    {'3', digit<3>, "digit", kDigitEffect, kDigitMeaning},
+    {'4', digit<4>, "digit", kDigitEffect, kDigitMeaning},
+    {'5', digit<5>, "digit", kDigitEffect, kDigitMeaning},
+    {'6', digit<6>, "digit", kDigitEffect, kDigitMeaning},
+    {'7', digit<7>, "digit", kDigitEffect, kDigitMeaning},
+    {'8', digit<8>, "digit", kDigitEffect, kDigitMeaning},
+    {'9', digit<9>, "digit", kDigitEffect, kDigitMeaning},
+    {'.', onMachine<body::point>, "decimal point", "( -- 0 ) or ( n -- n )",
      "decimal point: the following digits of the literal are its fraction (pushes 0 to start "
      "one)"},
-    {'X', extendedPrefix, "( -- )", "prefix: the next character is an extended instruction"},
-    {'#', doNothing, "( -- )", "does nothing; ends a number literal, and pads a string escape"},
-    {'@', doNothing, "( -- )", "does nothing; marks the start cell, keeps a number literal going"},
-    {'O', doNothing, "( -- )", kNoOpMeaning},
-    {'`', doNothing, "( -- )", kNoOpMeaning},
-    {'b', doNothing, "( -- )", kNoOpMeaning},
+    {'X', extendedPrefix, "extended prefix", "( -- )",
+     "prefix: the next character is an extended instruction"},
+    {'#', doNothing, "no-op", "( -- )",
+     "does nothing; ends a number literal, and pads a string escape"},
+    {'@', doNothing, "start mark", "( -- )",
+     "does nothing; marks the start cell, keeps a number literal going"},
+    {'O', doNothing, "no-op", "( -- )", kNoOpMeaning},
+    {'`', doNothing, "no-op", "( -- )", kNoOpMeaning},
+    {'b', doNothing, "no-op", "( -- )", kNoOpMeaning},
 };
 
 const InstructionRow kExtendedRows[] = {
-    {' ', keepPrefixPending, "( -- )", "nothing; the X prefix stays pending"},
-    {'@', keepPrefixPending, "( -- )", "nothing; the X prefix stays pending"},
-    {'#', doNothing, "( -- )", "nothing; cancels the X prefix"},
-    {'"', beginString, "( -- )", "string: pushes each following character up to the next quote"},
+    {' ', keepPrefixPending, "prefix kept", "( -- )", "nothing; the X prefix stays pending"},
+    {'@', keepPrefixPending, "prefix kept", "( -- )", "nothing; the X prefix stays pending"},
+    {'#', doNothing, "prefix cancelled", "( -- )", "nothing; cancels the X prefix"},
+    {'"', beginString, "string", "( -- )",
+     "string: pushes each following character up to the next quote"},
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The dispatch tables and the rows they are built from.
 //
 // Each instruction unit (stack, flow, registers and grid, graphics) keeps one array of rows:
-// character, handler, stack effect and a one-line meaning. The plain table (94 entries, '!'
+// character, handler, name, stack effect and a one-line meaning. The plain table (94 entries, '!'
 // to '~') and the extended table (88 entries, space to 'w', reached after an X prefix) are
 // filled from those rows, so the tracer and the manual read the same names that dispatch
 // uses. A unit that is not installed leaves its characters doing nothing.
@@ -15,6 +15,7 @@ using InstructionHandler = void (*)();
 struct InstructionRow {
     uint8_t character;
     InstructionHandler handler;
+    const char* name;        // a few words the tracer shows, e.g. "add"
     const char* stackEffect; // "( before -- after )", top rightmost
     const char* meaning;
 };

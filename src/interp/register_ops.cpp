@@ -83,21 +83,27 @@ void putCell() {
 }
 
 const InstructionRow kPlainRows[] = {
-    {'(', onMachine<body::pushRegister>, "( -- r )", "pushes the current register"},
-    {')', onMachine<body::popRegister>, "( r -- )", "pops into the current register"},
-    {'[', pushIndex, "( -- i )", "pushes the current register index"},
-    {']', popIndex, "( i -- )", "sets the current register index (modulo 1048576)"},
-    {'u', body::nextRegister, "( -- )", "moves to the next register"},
-    {'d', body::previousRegister, "( -- )", "moves to the previous register"},
-    {'a', selectGroup, "( s -- )",
+    {'(', onMachine<body::pushRegister>, "push register", "( -- r )",
+     "pushes the current register"},
+    {')', onMachine<body::popRegister>, "pop register", "( r -- )",
+     "pops into the current register"},
+    {'[', pushIndex, "register index", "( -- i )", "pushes the current register index"},
+    {']', popIndex, "set register index", "( i -- )",
+     "sets the current register index (modulo 1048576)"},
+    {'u', body::nextRegister, "next register", "( -- )", "moves to the next register"},
+    {'d', body::previousRegister, "previous register", "( -- )", "moves to the previous register"},
+    {'a', selectGroup, "select group", "( s -- )",
      "selects register group |s|: 0 none, 1 position, 2 second point, 3 colour, 4 second "
      "colour, 5 registers 0 to 7, 6 registers 0 to 12"},
-    {'A', defineGroup, "( rk .. r1 n -- )",
+    {'A', defineGroup, "define group", "( rk .. r1 n -- )",
      "defines the register group r1 .. rk, k = |n| up to 16; r1 lay just below n"},
-    {'{', saveGroup, "( -- vk .. v1 )", "pushes the registers of the group, the first on top"},
-    {'}', restoreGroup, "( vk .. v1 -- )", "pops into the registers of the group, the top first"},
-    {'q', getCell, "( y x -- c )", "pushes the grid cell at column x, row y"},
-    {'Q', putCell, "( c y x -- )", "writes the character c into the grid cell at column x, row y"},
+    {'{', saveGroup, "save group", "( -- vk .. v1 )",
+     "pushes the registers of the group, the first on top"},
+    {'}', restoreGroup, "restore group", "( vk .. v1 -- )",
+     "pops into the registers of the group, the top first"},
+    {'q', getCell, "get cell", "( y x -- c )", "pushes the grid cell at column x, row y"},
+    {'Q', putCell, "put cell", "( c y x -- )",
+     "writes the character c into the grid cell at column x, row y"},
 };
 
 } // namespace

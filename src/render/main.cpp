@@ -138,5 +138,6 @@ int main(int argc, char* argv[]) {
     startRecorder(RecorderSettings{!options.recordPath.empty(), !options.picturePath.empty(),
                                    options.scale, options.framesLimited, options.frames,
                                    options.mouse});
-    finishRender(runRender(options.limited, options.steps, options.trace ? stdout : nullptr));
+    finishRender(runRender(options.limited, options.steps, options.trace ? stdout : nullptr,
+                           options.traceFull ? TraceDetail::full : TraceDetail::names));
 }

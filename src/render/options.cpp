@@ -37,7 +37,9 @@ const HelpOption kRenderOptions[] = {
      "the clock instruction and every wait read a clock that stands still while instructions "
      "run and moves on by exactly what the program waits, so a paced animation runs at once "
      "and every run gives the same frames"},
-    {"--trace", "print one line per instruction executed"},
+    {"--trace[=full]",
+     "print one line per instruction executed, naming the instruction; with =full, its whole "
+     "row: stack effect and meaning"},
     {"--check",
      "check the layout of FILE instead of running it: rows of another length than the first, "
      "tabs, lines over 1024 characters, more than 1024 rows, an empty first line and no E "
@@ -159,7 +161,7 @@ const CommandHelp kRenderHelp = {
     "korvane-render",
     "run a Korvane program without a window and save what it shows",
     "FILE [--steps N] [--keys TEXT] [--mouse PATH] [--out PICTURE.png] [--canvas PICTURE.png] "
-    "[--record ANIMATION.gif] [--scale N] [--frames N] [--virtual-clock] [--trace] | "
+    "[--record ANIMATION.gif] [--scale N] [--frames N] [--virtual-clock] [--trace[=full]] | "
     "--check FILE",
     "korvane-render runs the Korvane program FILE with SDL's dummy drivers, so it needs no "
     "display. The run stops at the end instruction E, after the --steps limit, after the "
@@ -213,11 +215,14 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             }
         seen.push_back(name);
         if (flag) {
-            if (hasValue) {
-                error = name + " takes no value";
+            const bool fullTrace = name == "--trace" && hasValue && value == "full";
+            if (hasValue && !fullTrace) {
+                error = name == "--trace" ? "--trace takes no value but full"
+                                          : name + " takes no value";
                 return false;
             }
             if (name == "--trace") options.trace = true;
+            if (fullTrace) options.traceFull = true;
             if (name == "--virtual-clock") options.virtualClock = true;
             if (name == "--check") options.check = true;
             continue;

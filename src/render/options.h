@@ -30,6 +30,7 @@ struct RenderOptions {
     uint64_t frames = 0;
     bool virtualClock = false; // given, or implied by --record
     bool trace = false;
+    bool traceFull = false; // --trace=full: each instruction's whole row
     bool check = false;
     bool help = false;
 };

@@ -51,6 +51,7 @@ void checkRenderHostInside() {
 
 struct Tracer {
     FILE* out;
+    TraceDetail detail;
     TraceBefore before;
     uint64_t number;
 };
@@ -63,7 +64,7 @@ bool traceBeforePass() {
 }
 
 bool traceAfterPass() {
-    writeTraceLine(tracer.out, tracer.number, tracer.before);
+    writeTraceLine(tracer.out, tracer.number, tracer.before, tracer.detail);
     return true;
 }
 
@@ -78,8 +79,8 @@ void installRenderInstructions() {
     }
 }
 
-StopReason runRender(bool limited, uint64_t limit, FILE* trace) {
-    tracer = Tracer{trace, {}, 0};
+StopReason runRender(bool limited, uint64_t limit, FILE* trace, TraceDetail detail) {
+    tracer = Tracer{trace, detail, {}, 0};
     RunHost host{pollRenderHost, showDebugStep, checkRenderHostInside,
                  markProgress,   nullptr,       nullptr};
     if (trace != nullptr) {

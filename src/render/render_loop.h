@@ -4,6 +4,7 @@
 #pragma once
 
 #include "render/render_state.h"
+#include "render/trace.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,5 +15,6 @@ void installRenderInstructions();
 
 // Runs from the current pointer until the end instruction, a close request or `limit`
 // instructions (unlimited without a limit). With a trace file, one line per instruction goes
-// there; the run itself is the same as without.
-StopReason runRender(bool limited, uint64_t limit, FILE* trace = nullptr);
+// there, in the detail asked for; the run itself is the same as without.
+StopReason runRender(bool limited, uint64_t limit, FILE* trace = nullptr,
+                     TraceDetail detail = TraceDetail::names);

@@ -23,6 +23,13 @@ std::string rowText(const char* name, const InstructionRow& row) {
     return std::string(name) + " " + row.stackEffect + " " + row.meaning;
 }
 
+// The character as the step met it after an X prefix.
+std::string extendedShown(uint8_t c) {
+    return c == ' '               ? std::string("X then ' '")
+           : (c >= 33 && c < 127) ? std::string("X") + static_cast<char>(c)
+                                  : "X then " + characterText(c);
+}
+
 std::string plainDescription(uint8_t c) {
     const std::string shown = characterText(c);
     if (const InstructionRow* row = findPlainRow(c)) return rowText(shown.c_str(), *row);
@@ -31,9 +38,7 @@ std::string plainDescription(uint8_t c) {
 }
 
 std::string extendedDescription(uint8_t c) {
-    const std::string shown = c == ' '               ? std::string("X then ' '")
-                              : (c >= 33 && c < 127) ? std::string("X") + static_cast<char>(c)
-                                                     : "X then " + characterText(c);
+    const std::string shown = extendedShown(c);
     if (const InstructionRow* row = findExtendedRow(c)) return rowText(shown.c_str(), *row);
     return shown + " does nothing; cancels the X prefix";
 }
@@ -82,12 +87,33 @@ std::string describeStep(const TraceBefore& before) {
     }
 }
 
-std::string traceLine(uint64_t number, const TraceBefore& before) {
+std::string nameStep(const TraceBefore& before) {
+    const uint8_t c = before.character;
+    const bool plain =
+        before.mode == 0 || (before.mode == 3 && (characterClasses.flags[c] & kEscapeFlow));
+    if (plain) {
+        const InstructionRow* row = findPlainRow(c);
+        return characterText(c) + " " + (row != nullptr ? row->name : "nothing");
+    }
+    if (before.mode == 1) {
+        const InstructionRow* row = findExtendedRow(c);
+        return extendedShown(c) + " " + (row != nullptr ? row->name : "nothing");
+    }
+    if (before.mode == 2) return characterText(c) + (c == '"' ? " string close" : " string text");
+    switch (c) {
+    case 'X': return characterText(c) + " string end";
+    case '"': return characterText(c) + " escaped quote";
+    case '2': return characterText(c) + " two escapes";
+    default: return characterText(c) + " consumed";
+    }
+}
+
+std::string traceLine(uint64_t number, const TraceBefore& before, TraceDetail detail) {
     std::string line = std::to_string(number);
     line += " (" + std::to_string(before.x) + "," + std::to_string(before.y) + ") ";
     line += kDirections[before.direction & 3u];
     line += ' ';
-    line += describeStep(before);
+    line += detail == TraceDetail::full ? describeStep(before) : nameStep(before);
     line += " | stack:";
     for (int k = kStackShown - 1; k >= 0; --k) {
         line += ' ';
@@ -97,8 +123,8 @@ std::string traceLine(uint64_t number, const TraceBefore& before) {
     return line;
 }
 
-void writeTraceLine(FILE* out, uint64_t number, const TraceBefore& before) {
-    const std::string line = traceLine(number, before);
+void writeTraceLine(FILE* out, uint64_t number, const TraceBefore& before, TraceDetail detail) {
+    const std::string line = traceLine(number, before, detail);
     std::fputs(line.c_str(), out);
     std::fputc('\n', out);
 }

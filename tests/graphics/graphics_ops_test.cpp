@@ -43,7 +43,7 @@ using UnitsTest = OpsTest;
 
 // With the graphics installed every plain character has a row, so none silently does nothing,
 // and so do the extended graphics instructions; every row of the graphics units carries the
-// stack effect and meaning that the manual and the tracer print.
+// name, stack effect and meaning that the manual and the tracer print.
 TEST_F(UnitsTest, EveryGraphicsInstructionHasADescribedRow) {
     for (int ch = '!'; ch <= '~'; ++ch)
         EXPECT_NE(findPlainRow(static_cast<uint8_t>(ch)), nullptr) << static_cast<char>(ch);
@@ -67,6 +67,7 @@ TEST_F(UnitsTest, EveryGraphicsInstructionHasADescribedRow) {
                 EXPECT_NE(effect.find("--"), std::string::npos) << what;
                 EXPECT_EQ(effect.back(), ')') << what;
                 EXPECT_GT(std::string(rows[i].meaning).size(), 10u) << what;
+                EXPECT_GT(std::string(rows[i].name).size(), 1u) << what;
             }
         }
     }

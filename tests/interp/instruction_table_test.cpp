@@ -50,6 +50,7 @@ TEST_F(CoreTest, EveryRowHasAStackEffectAMeaningAndItsOwnCharacter) {
                 EXPECT_EQ(effect.substr(effect.size() - 2), " )");
                 EXPECT_NE(effect.find("--"), std::string::npos);
                 EXPECT_GT(std::strlen(row.meaning), 5u);
+                EXPECT_GT(std::strlen(row.name), 1u);
                 const InstructionRow* found =
                     extended ? findExtendedRow(row.character) : findPlainRow(row.character);
                 EXPECT_EQ(found, &row);
@@ -67,13 +68,13 @@ void convertMarker() {
 }
 
 const InstructionRow kMarkerPlain[] = {
-    {'P', plotMarker, "( -- 1000 )", "test marker"},
-    {' ', plotMarker, "( -- 1000 )", "outside the plain table: ignored"},
+    {'P', plotMarker, "marker", "( -- 1000 )", "test marker"},
+    {' ', plotMarker, "marker", "( -- 1000 )", "outside the plain table: ignored"},
 };
 const InstructionRow kMarkerExtended[] = {
-    {'H', convertMarker, "( -- 2000 )", "test marker"},
-    {'x', convertMarker, "( -- 2000 )", "outside the extended table: ignored"},
-    {'j', nullptr, "( -- )", "no handler: does nothing"},
+    {'H', convertMarker, "marker", "( -- 2000 )", "test marker"},
+    {'x', convertMarker, "marker", "( -- 2000 )", "outside the extended table: ignored"},
+    {'j', nullptr, "nothing", "( -- )", "no handler: does nothing"},
 };
 const InstructionUnit kMarkerUnit = makeUnit("Markers", kMarkerPlain, kMarkerExtended);
 

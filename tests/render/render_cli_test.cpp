@@ -259,10 +259,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "stopped: steps at (0,0); instructions: 5000; top: 2500"}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return info.param.name; });
 
-TEST(Renderer, TracePrintsOneLinePerInstruction) {
+TEST(Renderer, TracePrintsOneLinePerInstructionNamingIt) {
     ScratchFolder folder;
     const std::string program = folder.write("program.txt", "12+E");
     const RendererRun run = runRenderer({program, "--trace"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> line;
+    for (std::string l; std::getline(lines, l);) line.push_back(l);
+    ASSERT_EQ(line.size(), 5u) << run.out;
+    EXPECT_EQ(line[0], "0 (0,0) right '1' digit | stack: 0 0 0 1 | rp 0");
+    EXPECT_EQ(line[2], "2 (2,0) right '+' add | stack: 0 0 0 12 | rp 0");
+    EXPECT_EQ(line[3], "3 (3,0) right 'E' end | stack: 0 0 0 12 | rp 0");
+    EXPECT_EQ(line[4], "stopped: end at (3,0); instructions: 3; top: 12");
+}
+
+TEST(Renderer, TraceFullPrintsOneLinePerInstructionWithItsRow) {
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "12+E");
+    const RendererRun run = runRenderer({program, "--trace=full"}, folder);
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
     std::vector<std::string> line;

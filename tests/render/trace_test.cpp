@@ -1,5 +1,5 @@
-// Trace lines: the character named as the step dispatched it in each instruction mode, and
-// the line's position, direction, stack and register index.
+// Trace lines: the character named as the step dispatched it in each instruction mode, by its
+// name or its whole row, and the line's position, direction, stack and register index.
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
@@ -48,6 +48,35 @@ TEST_F(Trace, NamesInstructionsFromTheirRows) {
     }
 }
 
+TEST_F(Trace, NamesEachStepByWhatItDoesInItsMode) {
+    const struct {
+        int32_t mode;
+        uint8_t character;
+        const char* expected;
+    } cases[] = {
+        {0, '+', "'+' add"},
+        {0, 'K', "'K' random fraction"},
+        {0, ' ', "' ' nothing"},
+        {0, 200, "byte 200 nothing"},
+        {1, 'T', "XT maths function"},
+        {1, 'G', "XG call"},
+        {1, ' ', "X then ' ' prefix kept"},
+        {1, '5', "X5 nothing"},
+        {2, 'A', "'A' string text"},
+        {2, '"', "'\"' string close"},
+        // In a string escape the flow characters run as plain instructions.
+        {3, '>', "'>' right"},
+        {3, 'X', "'X' string end"},
+        {3, '"', "'\"' escaped quote"},
+        {3, '2', "'2' two escapes"},
+        {3, 'c', "'c' consumed"},
+    };
+    for (const auto& c : cases) {
+        const TraceBefore before{0, 0, 1, c.mode, c.character};
+        EXPECT_EQ(nameStep(before), c.expected);
+    }
+}
+
 TEST_F(Trace, DescribesWhatHasNoRow) {
     const struct {
         int32_t mode;
@@ -87,8 +116,11 @@ TEST_F(Trace, LineShowsPositionDirectionStackAndRegister) {
     push(1e300);
     push(std::nan(""));
     machine.rp = 12;
-    EXPECT_EQ(traceLine(41, before), "41 (5,2) up " + rowText("'w'", findPlainRow('w')) +
-                                         " | stack: 0.1 -2.5 1e+300 nan | rp 12");
+    EXPECT_EQ(traceLine(41, before, TraceDetail::full),
+              "41 (5,2) up " + rowText("'w'", findPlainRow('w')) +
+                  " | stack: 0.1 -2.5 1e+300 nan | rp 12");
+    EXPECT_EQ(traceLine(41, before, TraceDetail::names),
+              "41 (5,2) up 'w' duplicate | stack: 0.1 -2.5 1e+300 nan | rp 12");
 }
 
 } // namespace
