@@ -47,10 +47,4 @@ const InstructionRow kExtendedRows[] = {
 
 } // namespace
 
-const InstructionUnit colourUnit = {
-    "Colour models",
-    kPlainRows,
-    sizeof kPlainRows / sizeof kPlainRows[0],
-    kExtendedRows,
-    sizeof kExtendedRows / sizeof kExtendedRows[0],
-};
+const InstructionUnit colourUnit = makeUnit("Colour models", kPlainRows, kExtendedRows);

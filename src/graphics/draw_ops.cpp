@@ -110,10 +110,4 @@ const InstructionRow kExtendedRows[] = {
 
 } // namespace
 
-const InstructionUnit drawUnit = {
-    "Drawing",
-    kPlainRows,
-    sizeof kPlainRows / sizeof kPlainRows[0],
-    kExtendedRows,
-    sizeof kExtendedRows / sizeof kExtendedRows[0],
-};
+const InstructionUnit drawUnit = makeUnit("Drawing", kPlainRows, kExtendedRows);

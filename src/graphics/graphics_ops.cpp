@@ -5,11 +5,5 @@
 #include "graphics/graphics_units.h"
 
 void installGraphicsInstructions() {
-    installUnit(drawUnit);
-    installUnit(windowUnit);
-    installUnit(textUnit);
-    installUnit(inputUnit);
-    installUnit(colourUnit);
-    installUnit(randomUnit);
-    installUnit(timeUnit);
+    installUnits(graphicsUnits);
 }

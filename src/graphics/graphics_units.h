@@ -17,6 +17,10 @@ extern const InstructionUnit colourUnit;
 extern const InstructionUnit randomUnit;
 extern const InstructionUnit timeUnit;
 
+// The graphics units in the order installGraphicsInstructions installs them.
+inline const InstructionUnit* const graphicsUnits[] = {
+    &drawUnit, &windowUnit, &textUnit, &inputUnit, &colourUnit, &randomUnit, &timeUnit};
+
 // The frame wait's test: whether `delay` milliseconds have passed from `frameTime` to `now`.
 // The difference is taken in unsigned 32-bit arithmetic, so it stays right when the
 // millisecond clock wraps past 2^32 between the two readings.

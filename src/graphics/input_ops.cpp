@@ -93,10 +93,4 @@ const InstructionRow kExtendedRows[] = {
 
 } // namespace
 
-const InstructionUnit inputUnit = {
-    "Input",
-    kPlainRows,
-    sizeof kPlainRows / sizeof kPlainRows[0],
-    kExtendedRows,
-    sizeof kExtendedRows / sizeof kExtendedRows[0],
-};
+const InstructionUnit inputUnit = makeUnit("Input", kPlainRows, kExtendedRows);

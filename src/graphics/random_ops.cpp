@@ -22,6 +22,4 @@ const InstructionRow kPlainRows[] = {
 
 } // namespace
 
-const InstructionUnit randomUnit = {
-    "Random numbers", kPlainRows, sizeof kPlainRows / sizeof kPlainRows[0], nullptr, 0,
-};
+const InstructionUnit randomUnit = makeUnit("Random numbers", kPlainRows);

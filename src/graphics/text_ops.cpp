@@ -70,10 +70,4 @@ const InstructionRow kExtendedRows[] = {
 
 } // namespace
 
-const InstructionUnit textUnit = {
-    "Canvas text",
-    kPlainRows,
-    sizeof kPlainRows / sizeof kPlainRows[0],
-    kExtendedRows,
-    sizeof kExtendedRows / sizeof kExtendedRows[0],
-};
+const InstructionUnit textUnit = makeUnit("Canvas text", kPlainRows, kExtendedRows);

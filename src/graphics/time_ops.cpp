@@ -65,10 +65,4 @@ const InstructionRow kExtendedRows[] = {
 
 } // namespace
 
-const InstructionUnit timeUnit = {
-    "Timing and ending",
-    kPlainRows,
-    sizeof kPlainRows / sizeof kPlainRows[0],
-    kExtendedRows,
-    sizeof kExtendedRows / sizeof kExtendedRows[0],
-};
+const InstructionUnit timeUnit = makeUnit("Timing and ending", kPlainRows, kExtendedRows);

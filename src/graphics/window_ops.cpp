@@ -71,10 +71,4 @@ const InstructionRow kExtendedRows[] = {
 
 } // namespace
 
-const InstructionUnit windowUnit = {
-    "Window and debugging",
-    kPlainRows,
-    sizeof kPlainRows / sizeof kPlainRows[0],
-    kExtendedRows,
-    sizeof kExtendedRows / sizeof kExtendedRows[0],
-};
+const InstructionUnit windowUnit = makeUnit("Window and debugging", kPlainRows, kExtendedRows);

@@ -9,6 +9,10 @@ extern const InstructionUnit stackUnit;
 extern const InstructionUnit flowUnit;
 extern const InstructionUnit registerUnit;
 
+// The core's units in the order installCoreInstructions installs them.
+inline const InstructionUnit* const coreUnits[] = {&cycleUnit, &stackUnit, &flowUnit,
+                                                   &registerUnit};
+
 // The numbered function library of XT, one row per number that gives a result; the numbers
 // missing from it push nothing. A row has either a function of x or one of (y, x).
 struct MathsFunctionRow {

@@ -112,10 +112,7 @@ void setPosition(uint32_t x, uint32_t y) {
 }
 
 void installCoreInstructions() {
-    installUnit(cycleUnit);
-    installUnit(stackUnit);
-    installUnit(flowUnit);
-    installUnit(registerUnit);
+    installUnits(coreUnits);
 }
 
 // ---- passes between host polls ----
@@ -174,12 +171,10 @@ struct FastTable {
 };
 FastTable fastTable;
 
-const InstructionUnit* const kCoreUnits[] = {&cycleUnit, &stackUnit, &flowUnit, &registerUnit};
-
 // The handler the core units install for c, the last unit winning as in installation.
 InstructionHandler coreHandler(uint8_t c) {
     InstructionHandler found = nullptr;
-    for (const InstructionUnit* unit : kCoreUnits)
+    for (const InstructionUnit* unit : coreUnits)
         for (size_t i = 0; i < unit->plainCount; i++)
             if (unit->plain[i].character == c) found = unit->plain[i].handler;
     return found;

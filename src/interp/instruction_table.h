@@ -51,6 +51,12 @@ extern InstructionHandler extendedTable[kExtendedCount];
 // Writes the unit's rows into the tables and remembers the unit for lookups.
 void installUnit(const InstructionUnit& unit);
 
+// Installs the units of a group (the core's, the graphics') in their order: where two give
+// a character a row, the later one wins.
+template <size_t N> void installUnits(const InstructionUnit* const (&units)[N]) {
+    for (const InstructionUnit* unit : units) installUnit(*unit);
+}
+
 // Clears both tables back to no-ops and forgets every installed unit.
 void clearInstructionTables();
 
