@@ -159,47 +159,19 @@ uint64_t centiseconds(uint64_t ms) {
     return (ms + 5) / 10;
 }
 
-// Moves one stored frame into giflib's in-memory image list, enlarged `scale` times.
-bool appendImage(GifFileType* file, const StoredFrame& frame, uint64_t delayCs, bool first) {
-    SavedImage* image = GifMakeSavedImage(file, nullptr);
-    if (image == nullptr) return false;
-    const int32_t s = gif.scale;
-    image->ImageDesc.Left = frame.left * s;
-    image->ImageDesc.Top = frame.top * s;
-    image->ImageDesc.Width = frame.width * s;
-    image->ImageDesc.Height = frame.height * s;
-    image->ImageDesc.Interlace = false;
-    // A colour map's size is a power of two; the entries past the palette stay black.
-    const int used = static_cast<int>(frame.palette.size()) + (frame.transparent >= 0 ? 1 : 0);
-    GifColorType map[256];
-    std::memset(map, 0, sizeof map);
-    for (size_t i = 0; i < frame.palette.size(); ++i)
-        map[i] = GifColorType{static_cast<GifByteType>(frame.palette[i] >> 16),
-                              static_cast<GifByteType>(frame.palette[i] >> 8),
-                              static_cast<GifByteType>(frame.palette[i])};
-    image->ImageDesc.ColorMap = GifMakeMapObject(1 << GifBitSize(std::max(used, 2)), map);
-    const size_t rowWidth = static_cast<size_t>(frame.width) * s;
-    image->RasterBits =
-        static_cast<GifByteType*>(std::malloc(rowWidth * static_cast<size_t>(frame.height) * s));
-    if (image->ImageDesc.ColorMap == nullptr || image->RasterBits == nullptr) return false;
-    GifByteType* out = image->RasterBits;
-    for (int32_t y = 0; y < frame.height; ++y) {
-        GifByteType* row = out;
-        for (int32_t x = 0; x < frame.width; ++x)
-            std::memset(out + static_cast<size_t>(x) * s,
-                        frame.indices[static_cast<size_t>(y) * frame.width + x],
-                        static_cast<size_t>(s));
-        out += rowWidth;
-        for (int32_t k = 1; k < s; ++k, out += rowWidth) std::memcpy(out, row, rowWidth);
-    }
+// Writes one stored frame, enlarged `scale` times, straight to the file: the looping block
+// before the first, its control block, its descriptor and colour map, then its rows one at a
+// time through `row`, so an enlarged recording never holds more than one enlarged row.
+bool putFrame(GifFileType* file, const StoredFrame& frame, uint64_t delayCs, bool first,
+              std::vector<GifByteType>& row) {
     if (first) {
         // The application block that makes viewers loop the animation for ever.
         unsigned char name[] = "NETSCAPE2.0";
         unsigned char loop[] = {1, 0, 0};
-        if (GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks,
-                                 APPLICATION_EXT_FUNC_CODE, 11, name) == GIF_ERROR ||
-            GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks,
-                                 CONTINUE_EXT_FUNC_CODE, 3, loop) == GIF_ERROR)
+        if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+            EGifPutExtensionBlock(file, 11, name) == GIF_ERROR ||
+            EGifPutExtensionBlock(file, 3, loop) == GIF_ERROR ||
+            EGifPutExtensionTrailer(file) == GIF_ERROR)
             return false;
     }
     GraphicsControlBlock control;
@@ -207,7 +179,38 @@ bool appendImage(GifFileType* file, const StoredFrame& frame, uint64_t delayCs, 
     control.UserInputFlag = false;
     control.DelayTime = static_cast<int>(std::min<uint64_t>(delayCs, kMaxDelayCs));
     control.TransparentColor = frame.transparent >= 0 ? frame.transparent : NO_TRANSPARENT_COLOR;
-    return EGifGCBToSavedExtension(&control, file, file->ImageCount - 1) == GIF_OK;
+    GifByteType extension[4];
+    const size_t extensionLength = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength),
+                         extension) == GIF_ERROR)
+        return false;
+    // A colour map's size is a power of two; the entries past the palette stay black.
+    const int used = static_cast<int>(frame.palette.size()) + (frame.transparent >= 0 ? 1 : 0);
+    GifColorType colours[256];
+    std::memset(colours, 0, sizeof colours);
+    for (size_t i = 0; i < frame.palette.size(); ++i)
+        colours[i] = GifColorType{static_cast<GifByteType>(frame.palette[i] >> 16),
+                                  static_cast<GifByteType>(frame.palette[i] >> 8),
+                                  static_cast<GifByteType>(frame.palette[i])};
+    ColorMapObject* map = GifMakeMapObject(1 << GifBitSize(std::max(used, 2)), colours);
+    if (map == nullptr) return false;
+    const int32_t s = gif.scale;
+    const bool described = EGifPutImageDesc(file, frame.left * s, frame.top * s, frame.width * s,
+                                            frame.height * s, false, map) == GIF_OK;
+    GifFreeMapObject(map);
+    if (!described) return false;
+    const size_t rowWidth = static_cast<size_t>(frame.width) * s;
+    row.resize(rowWidth);
+    for (int32_t y = 0; y < frame.height; ++y) {
+        for (int32_t x = 0; x < frame.width; ++x)
+            std::memset(row.data() + static_cast<size_t>(x) * s,
+                        frame.indices[static_cast<size_t>(y) * frame.width + x],
+                        static_cast<size_t>(s));
+        for (int32_t k = 0; k < s; ++k)
+            if (EGifPutLine(file, row.data(), static_cast<int>(rowWidth)) == GIF_ERROR)
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -256,33 +259,22 @@ bool finishGif(FILE* out, uint32_t endMs, std::string& error) {
         error = GifErrorString(code);
         return false;
     }
-    file->SWidth = gif.shownWidth * gif.scale;
-    file->SHeight = gif.shownHeight * gif.scale;
-    file->SColorResolution = 8;
-    file->SBackGroundColor = 0;
-    file->SColorMap = nullptr;
-    bool ok = true;
+    // The frames carry GIF89 blocks, which giflib would otherwise look for in images kept in
+    // memory; these are written as they come.
+    EGifSetGifVersion(file, true);
+    bool ok = EGifPutScreenDesc(file, gif.shownWidth * gif.scale, gif.shownHeight * gif.scale, 8, 0,
+                                nullptr) == GIF_OK;
+    std::vector<GifByteType> row;
     for (size_t i = 0; ok && i < gif.frames.size(); ++i) {
         const uint64_t start = gif.frames[i].elapsedMs;
         const uint64_t next = i + 1 < gif.frames.size()
                                   ? gif.frames[i + 1].elapsedMs
                                   : std::max(endElapsed, start + kLastFrameMinimumMs);
-        ok = appendImage(file, gif.frames[i], centiseconds(next) - centiseconds(start), i == 0);
+        ok = putFrame(file, gif.frames[i], centiseconds(next) - centiseconds(start), i == 0, row);
         std::vector<uint8_t>().swap(gif.frames[i].indices);
     }
-    // Closing the file frees giflib's record but not the images in it: they are freed here,
-    // through a record of their own.
-    GifFileType images{};
-    images.SavedImages = file->SavedImages;
-    images.ImageCount = file->ImageCount;
-    if (!ok) {
-        error = "out of memory";
-        EGifCloseFile(file, &code);
-    } else if (EGifSpew(file) == GIF_ERROR) {
-        ok = false;
-        error = "could not write the file";
-    }
-    GifFreeSavedImages(&images);
+    if (EGifCloseFile(file, &code) == GIF_ERROR) ok = false;
+    if (!ok) error = "could not write the file";
     gif = GifRecording{};
     return ok;
 }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -118,6 +122,34 @@ TEST(GifWriter, TheScreenIsTheLargestFrame) {
     EXPECT_EQ(a.pixel(1, 29, 31), 0x0000FFu);
     EXPECT_EQ(a.pixel(1, 30, 0), 0u);
     EXPECT_EQ(a.frames[0].delayCs, 50);
+}
+
+// The recording used to enlarge every frame in memory before writing the first, so
+// --record --scale 8 of a long full-window animation ran out of memory; now it writes each
+// enlarged row as it makes it. The process here gets 128 MiB more than it has, and 64 frames
+// of 256 x 256 enlarged 8 times would take 256 MiB at once. (Not under AddressSanitizer, which
+// reserves far more address space than any limit that would show the fault.)
+TEST(GifWriter, EnlargedFramesAreNotAllHeldAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#endif
+    const auto write = [] {
+        size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (128u << 20);
+        const rlimit space{limit, limit};
+        if (setrlimit(RLIMIT_AS, &space) != 0) std::exit(2);
+        startGif(8);
+        const auto light = frame(256, 256, [](int32_t, int32_t) { return 0xFFFFFFu; });
+        const auto dark = frame(256, 256, [](int32_t, int32_t) { return 0x000080u; });
+        for (uint32_t i = 0; i < 64; ++i)
+            addGifFrame((i % 2 == 0 ? light : dark).data(), 256, 256, i * 40);
+        FILE* file = std::fopen("/dev/null", "wb");
+        std::string error;
+        const bool ok = file != nullptr && finishGif(file, 64 * 40, error);
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(write(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GifWriter, RefusesARecordingWithoutFrames) {
