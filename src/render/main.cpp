@@ -112,6 +112,10 @@ int main(int argc, char* argv[]) {
         std::fputs(helpText(kRenderHelp).c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("korvane-render %s\n", kKorvaneVersion);
+        return 0;
+    }
     if (options.check) return checkFileLayout(options.program);
     // Opened and read once, before anything runs: what was checked is what runs.
     const CodeFile program = readCodeFile(options.program, false);

@@ -45,6 +45,7 @@ const HelpOption kRenderOptions[] = {
      "tabs, lines over 1024 characters, more than 1024 rows, an empty first line and no E "
      "anywhere, each with its row and column; quiet when it finds nothing"},
     {"--help", "print this text"},
+    {"--version", "print the version"},
 };
 
 bool parseCount(const std::string& text, uint64_t& value) {
@@ -190,6 +191,10 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         }
         if (optionWord && (word == "--help" || word == "-h")) {
             options.help = true;
+            return true;
+        }
+        if (optionWord && word == "--version") {
+            options.version = true;
             return true;
         }
         if (!optionWord) {

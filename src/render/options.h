@@ -33,6 +33,7 @@ struct RenderOptions {
     bool traceFull = false; // --trace=full: each instruction's whole row
     bool check = false;
     bool help = false;
+    bool version = false;
 };
 
 extern const CommandHelp kRenderHelp;

@@ -101,6 +101,14 @@ TEST(Renderer, HelpGoesToStandardOutput) {
     EXPECT_NE(run.out.find("usage: korvane-render FILE"), std::string::npos);
 }
 
+// The installed renderer answers --version as korvane does, from the same version.
+TEST(Renderer, VersionGoesToStandardOutput) {
+    ScratchFolder folder;
+    const RendererRun run = runRenderer({"--version"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "korvane-render " KORVANE_VERSION "\n");
+}
+
 struct SummaryCase {
     const char* name;
     const char* program;
