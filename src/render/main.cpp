@@ -25,12 +25,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -41,14 +40,31 @@ int failWith(const std::string& message, bool showUsage = false) {
     return 2;
 }
 
-// --check: every problem on standard output; 1 when there is one, 2 for an unreadable file.
+// --check: every problem on standard output; 1 when there is one, 2 for an unreadable file
+// or one longer than the loader reads. Read as the loader reads: the type checked on the open
+// descriptor (a FIFO never blocks the open), and never more than kCodeFileReadLimit bytes.
 int checkFileLayout(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) close(fd);
         return failWith(path + " is not a readable regular file");
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || !file.is_open()) return failWith("cannot read " + path);
+    }
+    std::string bytes;
+    char chunk[65536];
+    bytes.reserve(static_cast<size_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kCodeFileReadLimit) +
+        sizeof chunk));
+    ssize_t n = 0;
+    while (bytes.size() <= kCodeFileReadLimit && (n = read(fd, chunk, sizeof chunk)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    const int readError = errno;
+    close(fd);
+    if (n < 0) return failWith("cannot read " + path + ": " + std::strerror(readError));
+    if (bytes.size() > kCodeFileReadLimit) return failWith(codeFileTooLong(path));
     const std::vector<LayoutProblem> problems = checkLayout(bytes);
     for (const LayoutProblem& p : problems) std::puts(layoutProblemLine(path, p).c_str());
     return problems.empty() ? 0 : 1;

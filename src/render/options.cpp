@@ -285,6 +285,10 @@ bool parseMousePath(const std::string& text, std::vector<MousePoint>& path, std:
     return true;
 }
 
+std::string codeFileTooLong(const std::string& path) {
+    return path + " is longer than 256 MiB, more than the loader reads";
+}
+
 bool checkCodeFile(const std::string& path, const CodeFile& file, std::string& error) {
     switch (file.problem) {
     case FileProblem::none: break;
@@ -297,7 +301,7 @@ bool checkCodeFile(const std::string& path, const CodeFile& file, std::string& e
         return false;
     }
     if (file.readCut) {
-        error = path + " is longer than 256 MiB, more than the loader reads";
+        error = codeFileTooLong(path);
         return false;
     }
     if (file.layout == LayoutResult::empty) {

@@ -53,6 +53,8 @@ bool parseMousePath(const std::string& text, std::vector<MousePoint>& path, std:
 // is not empty, whose first line is not empty and which the loader reads to its end (it would
 // otherwise show a notice and wait for a key).
 bool checkCodeFile(const std::string& path, const CodeFile& file, std::string& error);
+// The message for a code file longer than kCodeFileReadLimit, which is not run or checked.
+std::string codeFileTooLong(const std::string& path);
 
 // Whether the picture's path names the code file itself, which opening it would wipe.
 bool pictureWouldOverwrite(const std::string& picturePath, const std::string& codePath);

@@ -3,6 +3,8 @@
 // the picture.
 #include "run_renderer.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -99,6 +101,27 @@ TEST(Renderer, HelpGoesToStandardOutput) {
     const RendererRun run = runRenderer({"--help"}, folder);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("usage: korvane-render FILE"), std::string::npos);
+}
+
+// --check reports on standard output and tells by its status whether it found something. It
+// used to read the whole file, however large; it now stops where the loader stops, and says
+// so as a run would.
+TEST(Renderer, CheckReadsNoMoreThanTheLoader) {
+    ScratchFolder folder;
+    const RendererRun good = runRenderer({"--check", folder.write("good.txt", "12+E\n")}, folder);
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, "");
+    const std::string bad = folder.write("bad.txt", "ab\n\tcE\n");
+    const RendererRun found = runRenderer({"--check", bad}, folder);
+    EXPECT_EQ(found.status, 1) << found.err;
+    EXPECT_EQ(found.out, bad + ":2:1: tab character: the loader drops it, so the rest of the row "
+                               "moves one column left; use spaces\n");
+    const std::string huge = folder.write("huge.txt", "E\n");
+    ASSERT_EQ(truncate(huge.c_str(), (off_t{256} << 20) + 1), 0);
+    const RendererRun tooLong = runRenderer({"--check", huge}, folder);
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_NE(tooLong.err.find("longer than 256 MiB"), std::string::npos) << tooLong.err;
+    EXPECT_EQ(tooLong.out, "");
 }
 
 // The installed renderer answers --version as korvane does, from the same version.
