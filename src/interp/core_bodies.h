@@ -45,6 +45,8 @@
     X(popRegister, ")", false)                                                                     \
     X(nextRegister, "u", false)                                                                    \
     X(previousRegister, "d", false)                                                                \
+    X(pushIndex, "[", false)                                                                       \
+    X(popIndex, "]", false)                                                                        \
     X(getCell, "q", false)                                                                         \
     X(putCell, "Q", false)
 
@@ -163,6 +165,15 @@ inline void nextRegister() {
 
 inline void previousRegister() {
     machine.rp = machine.rp - 1;
+}
+
+template <typename S> inline void pushIndex(S& s) {
+    s.push(machine.rp);
+}
+
+// Any 32-bit index: the next access masks it.
+template <typename S> inline void popIndex(S& s) {
+    machine.rp = toUint32(s.pop());
 }
 
 // (x, y) from the stack, x on top, each reduced into the w x h grid in use by unsigned

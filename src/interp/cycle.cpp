@@ -415,6 +415,12 @@ handler:
     goto registerMoved;
     KV_BODY(previousRegister)
     body::previousRegister();
+    goto registerMoved;
+    KV_BODY(pushIndex)
+    body::pushIndex(s);
+    KV_PASS_DONE();
+    KV_BODY(popIndex)
+    body::popIndex(s);
 registerMoved:
     // Off the end of the bank: the next pass brings rp back into range first.
     if (__builtin_expect(machine.rp > kRingMask, 0)) {

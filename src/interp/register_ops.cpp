@@ -20,14 +20,6 @@ int32_t groupCount() {
     return std::clamp(machine.regGroupCount, 0, kRegGroupMax);
 }
 
-void pushIndex() {
-    push(machine.rp);
-}
-
-void popIndex() {
-    machine.rp = toUint32(pop());
-}
-
 struct PredefinedGroup {
     int32_t count;
     int32_t members[13];
@@ -87,8 +79,9 @@ const InstructionRow kPlainRows[] = {
      "pushes the current register"},
     {')', onMachine<body::popRegister>, "pop register", "( r -- )",
      "pops into the current register"},
-    {'[', pushIndex, "register index", "( -- i )", "pushes the current register index"},
-    {']', popIndex, "set register index", "( i -- )",
+    {'[', onMachine<body::pushIndex>, "register index", "( -- i )",
+     "pushes the current register index"},
+    {']', onMachine<body::popIndex>, "set register index", "( i -- )",
      "sets the current register index (modulo 1048576)"},
     {'u', body::nextRegister, "next register", "( -- )", "moves to the next register"},
     {'d', body::previousRegister, "previous register", "( -- )", "moves to the previous register"},
