@@ -7,7 +7,6 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
