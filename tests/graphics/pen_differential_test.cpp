@@ -30,7 +30,7 @@ bool chance(Random& rng, int percent) {
     return between(rng, 0, 99) < percent;
 }
 
-// The model walks, from the definition of each shape, plotting through plotPixel.
+// The model walks: each shape traced point by point in its plain order, through plotPixel.
 void modelBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     int32_t ax, ay, bx, by;
     if (!clipSegment(x1, y1, x2, y2, ax, ay, bx, by)) return;
