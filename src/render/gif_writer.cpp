@@ -33,6 +33,8 @@ struct GifRecording {
     int32_t shownWidth = 0, shownHeight = 0;
     uint32_t lastTime = 0;
     uint64_t elapsedMs = 0;
+    uint64_t held = 0; // bytes of the frames kept
+    uint64_t holdLimit = kGifHoldLimit;
 };
 
 GifRecording gif;
@@ -134,6 +136,7 @@ void storeChange(const std::vector<uint32_t>& pixels) {
                 gif.shown[i] = pixels[i];
             }
         }
+    gif.held += frame.indices.size() + frame.palette.size() * sizeof(uint32_t);
     gif.frames.push_back(std::move(frame));
 }
 
@@ -214,13 +217,14 @@ bool putFrame(GifFileType* file, const StoredFrame& frame, uint64_t delayCs, boo
 
 } // namespace
 
-void startGif(int32_t scale) {
+void startGif(int32_t scale, uint64_t holdLimit) {
     gif = GifRecording{};
     gif.scale = std::max(scale, 1);
+    gif.holdLimit = holdLimit;
 }
 
 void addGifFrame(const uint32_t* pixels, int32_t width, int32_t height, uint32_t timeMs) {
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0 || gifFull()) return;
     if (gif.added > 0) gif.elapsedMs += static_cast<uint32_t>(timeMs - gif.lastTime);
     gif.lastTime = timeMs;
     ++gif.added;
@@ -235,6 +239,7 @@ void addGifFrame(const uint32_t* pixels, int32_t width, int32_t height, uint32_t
         gif.firstWidth = width;
         gif.firstHeight = height;
         gif.shown = frame;
+        gif.held += frame.size() * sizeof(uint32_t);
         gif.frames.push_back(StoredFrame{0, 0, width, height, {}, -1, {}, 0});
         return;
     }
@@ -243,6 +248,10 @@ void addGifFrame(const uint32_t* pixels, int32_t width, int32_t height, uint32_t
 
 uint64_t gifFramesAdded() {
     return gif.added;
+}
+
+bool gifFull() {
+    return gif.held >= gif.holdLimit;
 }
 
 bool finishGif(FILE* out, uint32_t endMs, std::string& error) {

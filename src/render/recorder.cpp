@@ -8,6 +8,8 @@
 #include "render/finish.h"
 #include "render/gif_writer.h"
 
+#include <cstdio>
+
 namespace {
 
 struct Recorder {
@@ -37,8 +39,16 @@ void frameShown() {
     ++recorder.shown;
     moveMouse();
     if (recorder.settings.record || recorder.settings.keepWindow) keepWindow();
-    if (recorder.settings.record)
+    if (recorder.settings.record) {
         addGifFrame(recorder.window.data(), recorder.width, recorder.height, getTicks());
+        if (gifFull()) {
+            std::fprintf(stderr,
+                         "korvane-render: the recording holds %llu MiB of frames, so the run stops "
+                         "here; --frames or --steps end it sooner\n",
+                         static_cast<unsigned long long>(kGifHoldLimit >> 20));
+            finishRender(StopReason::frames);
+        }
+    }
     if (recorder.settings.limited && recorder.shown >= recorder.settings.frames)
         finishRender(StopReason::frames);
 }

@@ -152,6 +152,26 @@ TEST(GifWriter, EnlargedFramesAreNotAllHeldAtOnce) {
     EXPECT_EXIT(write(), ::testing::ExitedWithCode(0), "");
 }
 
+// Frames that change the whole window fill a small limit quickly; once it is full the
+// recording keeps nothing more, and what it kept is written as usual.
+TEST(GifWriter, AFullRecordingKeepsNoFurtherFrame) {
+    ScratchFolder folder;
+    startGif(1, 1 << 20);
+    const auto light = frame(256, 256, [](int32_t, int32_t) { return 0xFFFFFFu; });
+    const auto dark = frame(256, 256, [](int32_t, int32_t) { return 0x000080u; });
+    uint32_t added = 0;
+    while (!gifFull() && added < 100) {
+        addGifFrame((added % 2 == 0 ? light : dark).data(), 256, 256, added * 40);
+        ++added;
+    }
+    ASSERT_TRUE(gifFull());
+    // The first frame's colours and then 64 KiB a changed frame.
+    EXPECT_EQ(added, 13u);
+    addGifFrame(light.data(), 256, 256, added * 40);
+    EXPECT_EQ(gifFramesAdded(), added);
+    EXPECT_EQ(finishAndRead(folder, added * 40).frames.size(), added);
+}
+
 TEST(GifWriter, RefusesARecordingWithoutFrames) {
     startGif(1);
     std::string error;

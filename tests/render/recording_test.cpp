@@ -73,6 +73,22 @@ TEST(Recording, DebugPresentationsAreFrames) {
     EXPECT_GT(yellow, 10u);
 }
 
+// A white window and a black one in turn, as fast as the program runs, with nothing to end
+// it: the recording used to keep every frame until the machine's memory ran out.
+TEST(Recording, AnEndlessRecordingStopsWhenItsFramesFillTheLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "filling the limit takes minutes under AddressSanitizer";
+#endif
+    ScratchFolder folder;
+    const RendererRun run =
+        runRenderer({folder.write("flash.txt", "6]256)7]256)BRcR"), "--record", "a.gif"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("the recording holds 256 MiB of frames"), std::string::npos) << run.err;
+    EXPECT_EQ(lastLine(run.out).rfind("stopped: frames", 0), 0u) << run.out;
+    std::ifstream gif(folder.path + "/a.gif", std::ios::binary | std::ios::ate);
+    EXPECT_GT(static_cast<long long>(gif.tellg()), 0);
+}
+
 // The menu draws into the window; a program that never shows its canvas still records it.
 TEST(Recording, MenuRedrawsAreFrames) {
     ScratchFolder folder;
