@@ -41,6 +41,9 @@
     X(divide, ":", false)                                                                          \
     X(increment, "\"", false)                                                                      \
     X(decrement, "'", false)                                                                       \
+    X(logicalNot, "!", false)                                                                      \
+    X(equal, "=", false)                                                                           \
+    X(greater, ",", false)                                                                         \
     X(pushRegister, "(", false)                                                                    \
     X(popRegister, ")", false)                                                                     \
     X(nextRegister, "u", false)                                                                    \
@@ -147,6 +150,21 @@ template <typename S> inline void increment(S& s) {
 
 template <typename S> inline void decrement(S& s) {
     s.at(0) = s.at(0) - 1.0;
+}
+
+// ( a -- a=0 ), ( b a -- b=a ) and ( b a -- b>a ): 1 or 0, and NaN compares false.
+template <typename S> inline void logicalNot(S& s) {
+    s.at(0) = s.at(0) == 0.0 ? 1.0 : 0.0;
+}
+
+template <typename S> inline void equal(S& s) {
+    const double a = s.pop();
+    s.at(0) = s.at(0) == a ? 1.0 : 0.0;
+}
+
+template <typename S> inline void greater(S& s) {
+    const double a = s.pop();
+    s.at(0) = s.at(0) > a ? 1.0 : 0.0;
 }
 
 // ---- registers and the grid ----

@@ -404,6 +404,15 @@ handler:
     KV_BODY(decrement)
     body::decrement(s);
     KV_PASS_DONE();
+    KV_BODY(logicalNot)
+    body::logicalNot(s);
+    KV_PASS_DONE();
+    KV_BODY(equal)
+    body::equal(s);
+    KV_PASS_DONE();
+    KV_BODY(greater)
+    body::greater(s);
+    KV_PASS_DONE();
     KV_BODY(pushRegister)
     body::pushRegister(s);
     KV_PASS_DONE();

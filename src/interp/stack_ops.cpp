@@ -212,22 +212,6 @@ void bitOr() {
     push(b | a);
 }
 
-void logicalNot() {
-    push(pop() == 0.0 ? 1.0 : 0.0);
-}
-
-void equal() {
-    double a = pop();
-    double b = pop();
-    push(b == a ? 1.0 : 0.0);
-}
-
-void greater() {
-    double a = pop();
-    double b = pop();
-    push(b > a ? 1.0 : 0.0);
-}
-
 // ---- the maths library ----
 
 // Rows 0 to 28 sit at their own number; 64 and 65 follow.
@@ -283,9 +267,10 @@ const InstructionRow kPlainRows[] = {
     {'x', bitXor, "xor", "( b a -- b xor a )",
      "bitwise exclusive OR of the values as 32-bit integers"},
     {'|', bitOr, "or", "( b a -- b|a )", "bitwise OR of the values as 32-bit integers"},
-    {'!', logicalNot, "not", "( a -- a=0 )", "1 if the top is 0, else 0"},
-    {'=', equal, "equal", "( b a -- b=a )", "1 if the top two values are equal, else 0"},
-    {',', greater, "greater", "( b a -- b>a )",
+    {'!', onMachine<body::logicalNot>, "not", "( a -- a=0 )", "1 if the top is 0, else 0"},
+    {'=', onMachine<body::equal>, "equal", "( b a -- b=a )",
+     "1 if the top two values are equal, else 0"},
+    {',', onMachine<body::greater>, "greater", "( b a -- b>a )",
      "1 if the value below the top is greater than it, else 0"},
 };
 
