@@ -72,7 +72,7 @@ void showAbout() {
         const int32_t after = printText(part, 0, y, colours::white, true, colours::black);
         const int32_t height = screenHeight > 0 ? screenHeight : 1;
         // A part that ends inside a row leaves the rest of that row blank, and a blank row
-        // separates the parts.
+        // separates one from the next.
         y = (after / height == 0 ? after % height : after % height + 8) + 8;
     }
     showAndWaitForKey();
