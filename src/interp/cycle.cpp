@@ -1,6 +1,6 @@
 // The out-of-line parts of the step: the character classes, the X-prefix and string modes,
 // the pointer's wrap past an edge, setPosition and the installation of the core units; and
-// runPasses, the run loop's passes between two host polls.
+// runPassesInPlace, the run loop's passes between two host polls.
 //
 // The first run rarely next to the normal-mode path inlined from cycle.h, so they live here
 // and keep the run loop's body small.
@@ -117,12 +117,12 @@ void installCoreInstructions() {
 
 // ---- passes between host polls ----
 //
-// runPasses keeps the pointer, the stack index and the literal weight in locals and runs the
-// in-place core instructions (interp/core_bodies.h) itself, in one loop per direction, so that
-// a pass costs a fetch, a jump and the instruction itself. Everything else goes through the
-// dispatch table with the machine brought up to date first and read back after: that is where
-// anything outside the loop can look. A pass the loop cannot run in place (a pending prefix,
-// string mode, a pointer or an index out of range, a debug mode) runs as runStep.
+// runPassesInPlace keeps the pointer, the stack index and the literal weight in locals and runs
+// the in-place core instructions (interp/core_bodies.h) itself, in one loop per direction, so
+// that a pass costs a fetch, a jump and the instruction itself. It stops before everything
+// else (a table instruction, a pending prefix, string mode, a pointer or an index out of
+// range, a debug mode) with the machine brought up to date, and the caller runs that pass
+// through runStep: that is where anything outside the loop can look.
 
 namespace {
 
@@ -187,11 +187,12 @@ Fast fastFor(uint8_t c) {
     return Fast::handler;
 }
 
-// The tables change only while the host sets up, so a look at the start of each call to
-// runPasses is enough; they are worked out again only when the plain table has changed. A
-// byte outside the table does nothing, and keeps a literal going or ends it by its class.
-const Fast* currentKinds() {
-    if (std::memcmp(fastTable.seen, plainTable, sizeof plainTable) == 0) return fastTable.kind;
+} // namespace
+
+// Worked out again only when the plain table has changed. A byte outside the table does
+// nothing, and keeps a literal going or ends it by its class.
+void refreshInPlaceKinds() {
+    if (std::memcmp(fastTable.seen, plainTable, sizeof plainTable) == 0) return;
     std::memcpy(fastTable.seen, plainTable, sizeof plainTable);
     for (uint32_t c = 0; c < 256; c++) {
         const uint32_t slot = c - kPlainFirst;
@@ -203,8 +204,9 @@ const Fast* currentKinds() {
         }
         fastTable.kind[c] = f;
     }
-    return fastTable.kind;
 }
+
+namespace {
 
 // What every pass changes, kept in registers while the passes run: the pointer's cell
 // (ix * kGridSize + iy, inside the grid in use), the stack and the literal.
@@ -245,7 +247,7 @@ struct Stretch {
            machine.ix < machine.iw && machine.iy < machine.ih;
 }
 
-// The points where the host, the handlers and the debug display look at the machine.
+// The points where the host, runStep and the debug display look at the machine.
 [[gnu::always_inline]] inline void store(const Stretch& s) {
     machine.ix = s.hot.cell / kGridSize;
     machine.iy = s.hot.cell % kGridSize;
@@ -270,26 +272,9 @@ struct Stretch {
     s.lastRow = machine.ih - 1;
 }
 
-// What a pass run on the machine may leave for the run loop: a quit request to stop at, work
-// that brings the poll forward, and a debug mode to show.
-[[gnu::always_inline]] inline bool loopMustLook() {
-    return hostMustLookFirst() || machine.debugMode >= 2;
-}
-
-// The table's handler and the rest of the step after runStep's fetch, on the machine.
-[[gnu::noinline]] void stepThroughTable(uint32_t c) {
-    executeInstruction(c);
-    stepIp();
-    machine.ticks = machine.ticks + 1;
-}
-
-[[gnu::noinline]] void stepOnMachine() {
-    runStep();
-}
-
-// How a run facing one way ends: the pointer turned and the pass still has to move it, a whole
-// pass ran through the machine, the next pass needs runStep, or the passes are over.
-enum class Next : uint8_t { turned, passed, outOfLoop, stop };
+// How a run facing one way ends: the pointer turned and the pass still has to move it, the
+// next pass needs runStep, or the passes are over. `fresh` starts a run at a whole pass.
+enum class Next : uint8_t { fresh, turned, outOfLoop, stop };
 
 // Passes in direction D until the pointer turns, leaves what the loop can run, or the passes
 // run out. Each body ends its pass and jumps straight to the body of the next one, through a
@@ -330,16 +315,9 @@ template <uint32_t D> [[gnu::aligned(64)]] Next runFacing(Stretch& state, Next h
     if constexpr (!keepsLiteral(Fast::kind)) s.dc = 1.0;
 
 handler:
-    state.hot = s;
-    store(state);
-    stepThroughTable(s.c);
-    state.hot.left--;
-    load(state);
-    s = state.hot;
-    next = s.left == 0 || loopMustLook() ? Next::stop : state.held ? Next::passed : Next::outOfLoop;
-    if (next == Next::stop) goto done;
-    if (!state.held || state.id != D) goto done;
-    KV_FETCH();
+    // Not run here: the caller runs it through runStep.
+    next = Next::outOfLoop;
+    goto done;
     KV_BODY(keepLiteral)
     KV_PASS_DONE();
     KV_BODY(endLiteral)
@@ -457,36 +435,35 @@ done:
 
 } // namespace
 
-uint32_t runPasses(uint32_t passes) {
+uint32_t runPassesInPlace(uint32_t passes) {
     if (passes == 0 || hostMustLookFirst()) return 0;
-    currentKinds();
     Stretch s{};
     s.passes = passes;
     s.hot.left = passes;
     load(s);
-    Next next = Next::passed;
-    for (;;) {
-        if (!s.held) {
-            stepOnMachine();
-            s.hot.left--;
-            load(s);
-            if (s.hot.left == 0 || loopMustLook()) break;
-            next = Next::passed;
-            continue;
-        }
+    Next next = Next::fresh;
+    while (s.held) {
         switch (s.id) {
         case 0: next = runFacing<0>(s, next); break;
         case 1: next = runFacing<1>(s, next); break;
         case 2: next = runFacing<2>(s, next); break;
         default: next = runFacing<3>(s, next); break;
         }
-        if (next == Next::stop) break;
-        if (next == Next::outOfLoop && s.held) {
-            // The next pass needs runStep: the machine takes the state over.
-            store(s);
-            s.held = false;
-        }
+        if (next != Next::turned) break;
     }
     if (s.held) store(s);
     return passes - s.hot.left;
+}
+
+uint32_t runPasses(uint32_t passes) {
+    refreshInPlaceKinds();
+    uint32_t ran = 0;
+    while (ran < passes) {
+        ran += runPassesInPlace(passes - ran);
+        if (ran == passes || hostMustLookFirst()) break;
+        runStep();
+        ran++;
+        if (hostMustLookFirst() || machine.debugMode >= 2) break;
+    }
+    return ran;
 }

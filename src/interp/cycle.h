@@ -113,17 +113,33 @@ inline void runStep() {
     machine.ticks = machine.ticks + 1;
 }
 
-// Whether runPasses stops before its next pass: a quit request, or work charged over
+// Whether runPassesInPlace stops before its next pass: a quit request, or work charged over
 // kWorkBudget, which the run loop must see first.
 inline bool hostMustLookFirst() {
     return machine.quitRequested != 0 || machine.workCharged > kWorkBudget;
 }
 
-// Runs up to `passes` passes of the run loop that do not poll the host, each one runStep.
-// Stops before a pass when quitRequested is set or the work charged is over kWorkBudget, and
-// after a pass that leaves the debug mode at 2 or 3, so that the caller can show it; returns
-// the number of passes run. Between the points where a handler or the host can look, the
-// pointer, sp and dc live in locals; nothing here allocates or calls the system.
+// Runs up to `passes` passes of the run loop that do not poll the host, each as runStep would,
+// as long as each is one the loop runs in place: an in-place core instruction (interp/
+// core_bodies.h) in normal mode, with the pointer, sp and rp in range and a debug mode below 2.
+// Stops before any other pass, which the caller runs through runStep, and before a pass when
+// quitRequested is set or the work charged is over kWorkBudget; returns the number of passes
+// run. Nothing beneath it calls a table handler, waits, allocates or calls the system, so the
+// pass loop never has to be suspended (the browser build relies on that). Between the points
+// where the host can look, the pointer, sp and dc live in locals.
+uint32_t runPassesInPlace(uint32_t passes);
+
+// Works out again which characters runPassesInPlace runs itself, if the plain table has changed
+// since it last looked: a character runs in place only while the table holds the core's own
+// handler for it. The caller of runPassesInPlace calls it whenever the table may have changed
+// (the runner: at the start of each run and after each host poll); until the first call every
+// pass goes to runStep.
+void refreshInPlaceKinds();
+
+// Up to `passes` passes as runPassesInPlace runs them (after refreshInPlaceKinds), and the
+// others through runStep. Stops
+// before a pass where runPassesInPlace does, and after a pass that leaves the debug mode at 2
+// or 3, so that the caller can show it; returns the number of passes run.
 uint32_t runPasses(uint32_t passes);
 
 // Places the pointer so that the run loop's next step lands on (x, y).

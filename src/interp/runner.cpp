@@ -1,7 +1,8 @@
-// The shared run loop (runner.h). The stretches between polls go to runPasses whole, unless a
-// hook watches every pass; then runPasses gets one pass at a time, so that either way the
-// same code runs each pass. Everything the host does sits behind its hooks, out of line, so
-// the loop itself allocates nothing and makes no system call.
+// The shared run loop (runner.h). The stretches between polls go to runPassesInPlace whole,
+// unless a hook watches every pass; then it gets one pass at a time, so that either way the
+// same code runs each pass. A pass it cannot run in place runs here, through runStep. Everything
+// the host does sits behind its hooks, out of line, so the loop itself allocates nothing and makes
+// no system call.
 #include "interp/runner.h"
 
 #include "interp/cycle.h"
@@ -54,6 +55,7 @@ bool pollAndPass(Run& run) {
         machine.workCharged = 0;
         progress(run);
         const bool goOn = run.host.poll == nullptr || run.host.poll();
+        refreshInPlaceKinds();
         progress(run);
         if (!goOn) {
             resume.pollTaken = true;
@@ -68,13 +70,13 @@ bool pollAndPass(Run& run) {
     return afterPass(run);
 }
 
-// Up to `passes` passes, each handed to runPasses alone between the hooks. Stops early where
-// runPasses would (a quit request, work over the budget). False when a hook pauses.
+// Up to `passes` passes, each run alone between the hooks. Stops early where runPasses would
+// (a quit request, work over the budget). False when a hook pauses.
 bool watchedPasses(Run& run, uint64_t passes) {
     for (uint64_t i = 0; i < passes; i++) {
         if (hostMustLookFirst()) return true;
         if (!passAllowed(run)) return false;
-        runPasses(1);
+        if (runPassesInPlace(1) == 0) runStep();
         pollCounter++;
         run.executed++;
         if (!afterPass(run)) return false;
@@ -89,6 +91,7 @@ RunResult runProgram(const RunHost& host, uint64_t limit) {
     hostCheckInsideInstruction = host.checkInside;
     const bool watched = host.beforePass != nullptr || host.afterPass != nullptr;
     Run run{host, limit, 0};
+    refreshInPlaceKinds();
     RunEnd end = RunEnd::quit;
     for (;;) {
         if (machine.quitRequested != 0) {
@@ -118,7 +121,11 @@ RunResult runProgram(const RunHost& host, uint64_t limit) {
             }
             continue;
         }
-        const uint32_t ran = runPasses(static_cast<uint32_t>(passes));
+        uint32_t ran = runPassesInPlace(static_cast<uint32_t>(passes));
+        if (ran < passes && !hostMustLookFirst()) {
+            runStep();
+            ran++;
+        }
         pollCounter += static_cast<int32_t>(ran);
         run.executed += ran;
         if (ran > 0 && machine.debugMode >= 2 && host.showDebugStep != nullptr)

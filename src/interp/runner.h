@@ -9,12 +9,13 @@
 //   3. pollCounter at kPollThreshold, or the work charged over kWorkBudget: the poll. The
 //      counter and the work meter go back to 0 and host.poll runs; then the pass due runs
 //      through runStep, even after a close request, as the window program's always has.
-//   4. Otherwise the passes up to the next poll run through runPasses (interp/cycle.h).
+//   4. Otherwise the passes up to the next poll run through runPassesInPlace (interp/cycle.h),
+//      and each pass it leaves through runStep.
 //   5. After every pass that leaves debugMode at 2 or 3, host.showDebugStep.
 //
 // Every hook may be null. Hooks that want to see each pass (beforePass, afterPass) make the
-// runner hand runPasses one pass at a time: the same code runs the same instructions, and the
-// polls come at the same pass numbers, so a traced or debugged run is the untraced run. Any
+// runner hand runPassesInPlace one pass at a time: the same code runs the same instructions, and
+// the polls come at the same pass numbers, so a traced or debugged run is the untraced run. Any
 // hook that returns false pauses the run (RunEnd::paused); the next call to runProgram goes on
 // exactly where it stopped, with the counter since the last poll kept:
 //   - a poll that returns false: the next call runs the pass due at that poll first, without

@@ -344,6 +344,24 @@ TEST_F(PassesTest, RunsTheHandlerInstalledOverACoreCharacter) {
     EXPECT_EQ(stackContents(), (std::vector<double>{1, 7, 1, 1}));
 }
 
+// The pass loop must never reach a handler of the table, which may wait for the host (in the
+// browser it could not be suspended there): it stops before one, the machine up to date.
+TEST_F(PassesTest, InPlacePassesStopBeforeEveryTableInstruction) {
+    loadGrid("12c3X4\"ab");
+    installStandIns();
+    refreshInPlaceKinds();
+    EXPECT_EQ(runPassesInPlace(100), 2u);
+    EXPECT_EQ(stackContents(), std::vector<double>{12});
+    EXPECT_EQ(machine.ix, 2u);
+    EXPECT_EQ(machine.ticks, 2u);
+    runStep();
+    EXPECT_EQ(stackContents().size(), 7u) << "the handler ran once, through runStep";
+    EXPECT_EQ(runPassesInPlace(100), 1u);
+    runStep();
+    EXPECT_EQ(machine.im, 1) << "the prefix is pending";
+    EXPECT_EQ(runPassesInPlace(100), 0u) << "so the next pass is runStep's too";
+}
+
 // The Q writes an increment into the cell the pointer reaches next, which must run at once.
 TEST_F(PassesTest, ExecutesACellRewrittenByTheInstructionBeforeIt) {
     loadGrid("5#34#0#9Q ");
