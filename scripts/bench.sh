@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command:
-#   scripts/bench.sh [--reference DIR] [loops] [window] [drawing]   (all three when none is named)
+#   scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [window] [drawing] [examples]
+#                                                                  (all when none is named)
 #
 # Builds an optimised tree of its own (build-bench, or $KORVANE_BENCH_BUILD, with the default
 # options, link-time optimisation included), then:
@@ -23,12 +24,27 @@
 #            a full 1600 x 1200 canvas in mode 0 and in every kind of per-pixel mode, each with
 #            its ratio to a plain store loop sampled in turn with it, discs up to radius 500 and
 #            beyond and lines with theirs, canvas characters, and redraws of 1600 x 1200 with
-#            their ratio to a plain copy of the canvas into the window's pixels.
+#            their ratio to a plain copy of the canvas into the window's pixels;
+#   examples examples/mandelbrot.txt and examples/wheel.txt (both draw every pixel through the
+#            instructions and never wait) through build-bench/korvane-render and through the
+#            korvane-render of an older commit (--baseline REV, 61b37e0 unless given: the tree
+#            before the compiled runs), built in a git worktree under build-bench/baseline-*
+#            with the same options. Each runs a fixed number of instructions, old and new in
+#            turn, pinned to one core where taskset is there, a warm-up and then
+#            $KORVANE_BENCH_RUNS runs each; a run of one instruction, timed the same way, is
+#            taken away as start-up and picture writing. Prints the median instructions per
+#            second of each build and their ratio, and checks that both builds stop in the
+#            same state with byte-identical PNGs of the canvas (--canvas; --out in builds
+#            older than --canvas, whose --out saved the canvas).
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
 # window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
 set -euo pipefail
-usage() { echo "usage: scripts/bench.sh [--reference DIR] [loops] [window] [drawing]" >&2; exit 2; }
+usage() {
+    echo "usage: scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [window] [drawing] [examples]" >&2
+    exit 2
+}
 outside=
+baseline=61b37e0
 sections=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -41,11 +57,20 @@ while [ $# -gt 0 ]; do
         outside=$(cd "${1#--reference=}" && pwd) || usage
         shift
         ;;
-    loops | window | drawing) sections+=("$1"); shift ;;
+    --baseline)
+        [ $# -ge 2 ] || usage
+        baseline=$2
+        shift 2
+        ;;
+    --baseline=*)
+        baseline=${1#--baseline=}
+        shift
+        ;;
+    loops | window | drawing | examples) sections+=("$1"); shift ;;
     *) usage ;;
     esac
 done
-[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing)
+[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing examples)
 
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -118,6 +143,125 @@ timed_run() {
 
 rate() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.1f", n / t / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# The examples section. Each example runs a fixed number of instructions, below where it ends,
+# so both builds do the same work and stop in the same state.
+examples=("mandelbrot 100000000" "wheel 13000000")
+
+# Builds korvane-render of commit $1 in its own worktree under $build and prints its path.
+build_baseline() {
+    local commit dir
+    commit=$(git rev-parse --verify --quiet "$1^{commit}") || {
+        echo "!! --baseline $1 is not a commit" >&2
+        return 1
+    }
+    dir=$build/baseline-${commit:0:12}
+    # A worktree of this repository at that commit, made once and kept.
+    if [ ! -e "$dir/src/.git" ]; then
+        mkdir -p "$dir"
+        git worktree prune
+        git worktree add --quiet --detach "$dir/src" "$commit" >&2 || return 1
+    fi
+    if ! { cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build "$dir/build" -j "${KORVANE_BENCH_JOBS:-$(nproc)}" --target korvane-render; } \
+        >"$dir/build.log" 2>&1; then
+        echo "!! korvane-render of $commit does not build (see $dir/build.log)" >&2
+        return 1
+    fi
+    echo "$dir/build/korvane-render"
+}
+
+# The option that saves the bare canvas: --canvas, or --out in builds older than --canvas,
+# whose --out saved the canvas.
+canvas_option() {
+    if "$1" --help 2>&1 | grep -q -- --canvas; then echo --canvas; else echo --out; fi
+}
+
+# One run of renderer $1 on example $2 for $3 instructions, saving the canvas to $4: prints
+# the seconds taken and then the summary line.
+example_run() {
+    local start end out
+    start=$(now)
+    out=$("${pin[@]}" "$1" "$root/examples/$2.txt" --steps "$3" "${saves[$1]}" "$4") || return 1
+    end=$(now)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+    echo "$out"
+}
+
+examples_section() {
+    has korvane-render || {
+        echo "   korvane-render is not built; the examples are skipped"
+        return 1
+    }
+    local old new name steps kind limit i out t summary failed=0 status_examples=0
+    old=$(build_baseline "$baseline") || return 1
+    new=$build/korvane-render
+    declare -gA saves=(["$old"]=$(canvas_option "$old") ["$new"]=$(canvas_option "$new"))
+    pin=()
+    if command -v taskset >/dev/null; then
+        # The last processor this script may run on.
+        local cpu
+        cpu=$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')
+        pin=(taskset -c "$cpu")
+        echo "   pinned to processor $cpu"
+    fi
+    local pictures
+    pictures=$(mktemp -d)
+    printf '   %-11s %12s %14s %14s %8s  %s\n' example instructions "before" "now" ratio pictures
+    printf '   %-11s %12s %14s %14s %8s\n' "" "" "(M instr/s)" "(M instr/s)" ""
+    for example in "${examples[@]}"; do
+        read -r name steps <<<"$example"
+        declare -A times=() summaries=()
+        for kind in old new; do
+            for limit in 1 "$steps"; do
+                example_run "${!kind}" "$name" "$limit" "$pictures/$kind-$limit.png" >/dev/null ||
+                    failed=1
+            done
+        done
+        for ((i = 0; i < runs && !failed; i++)); do
+            for kind in old new; do
+                for limit in 1 "$steps"; do
+                    out=$(example_run "${!kind}" "$name" "$limit" "$pictures/$kind-$limit.png") ||
+                        { failed=1; break 2; }
+                    t=${out%%$'\n'*} summary=${out#*$'\n'}
+                    times[$kind-$limit]+=" $t"
+                    summaries[$kind-$limit]=$summary
+                done
+            done
+        done
+        if [ $failed -ne 0 ]; then
+            echo "!! $name did not run through both builds" >&2
+            rm -rf "$pictures"
+            return 1
+        fi
+        local rates=() exact=1
+        for kind in old new; do
+            if [[ "${summaries[$kind-$steps]}" != *"instructions: $steps;"* ]]; then
+                echo "!! $name ($kind build) stopped early: ${summaries[$kind-$steps]}" >&2
+                exact=0
+            fi
+            t=$(awk -v a="$(median <<<"${times[$kind-$steps]}")" \
+                -v b="$(median <<<"${times[$kind-1]}")" 'BEGIN { print a - b }')
+            rates+=("$(rate "$steps" "$t")")
+        done
+        local same="identical"
+        if [ "${summaries[old-$steps]}" != "${summaries[new-$steps]}" ]; then
+            same="DIFFERENT STATE (${summaries[old-$steps]} / ${summaries[new-$steps]})"
+            exact=0
+        elif ! cmp -s "$pictures/old-$steps.png" "$pictures/new-$steps.png"; then
+            same="DIFFERENT"
+            exact=0
+        fi
+        printf '   %-11s %12s %14s %14s %8s  %s\n' "$name" "$steps" "${rates[0]}" "${rates[1]}" \
+            "$(ratio "${rates[1]}" "${rates[0]}")" "$same"
+        [ $exact -eq 1 ] || status_examples=1
+        unset times summaries
+    done
+    rm -rf "$pictures"
+    echo "   (ratio: now over before; start-up and the picture, a run of one instruction, taken"
+    echo "   away. Pictures: the two builds' PNGs of the canvas compared byte for byte.)"
+    return $status_examples
+}
 
 status=0
 if wants loops; then
@@ -206,5 +350,10 @@ if wants drawing; then
     if has draw_bench; then "$build/draw_bench"; else echo "   draw_bench is not built"; fi
     echo "== drawing: the instructions through the dispatch table"
     if has draw_ops_bench; then "$build/draw_ops_bench"; else echo "   draw_ops_bench is not built"; fi
+fi
+
+if wants examples; then
+    echo "== examples: korvane-render against the build of $baseline, in turn, $runs runs each"
+    examples_section || status=1
 fi
 exit $status
