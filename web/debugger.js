@@ -1,7 +1,7 @@
 // The debugger panel: it reads the machine that runs, in the instance's memory, through the
 // accessors of src/shell/browser_debug.cpp, and steers the run through its controls (pause,
-// continue, one step, up to the next R, instructions per frame, breakpoints). It refreshes
-// about 15 times a second.
+// continue, one step, up to the next R, instructions per frame, breakpoints). The page
+// refreshes it about 15 times a second.
 
 // Item numbers of browserMachine and browserSetControl / browserControl.
 const M = { ix: 0, iy: 1, id: 2, sp: 3, rp: 4, ticks: 5, iw: 6, ih: 7, im: 8, dc: 9, instr: 10,
@@ -9,7 +9,6 @@ const M = { ix: 0, iy: 1, id: 2, sp: 3, rp: 4, ticks: 5, iw: 6, ih: 7, im: 8, dc
 const C = { pause: 0, resume: 1, step: 2, stepToR: 3, perFrame: 4, stopAt: 5, breakpoint: 6,
             paused: 7, atLimit: 8, executed: 9 };
 
-const kRefreshMs = 66;
 const kGridColumns = 64;
 const kGridRows = 16;
 const kStackShown = 16;
@@ -25,8 +24,6 @@ const kRegisterMeaning = [
 const $ = (id) => document.getElementById(id);
 const breakpoints = new Set(); // x * 1024 + y
 let run = null;
-let lastRefresh = 0;
-let gridKey = '';
 
 function api() {
   return run && run.config && run.config._browserMachine ? run.config : null;
@@ -50,16 +47,51 @@ function cellChar(code) {
   return '▫';
 }
 
-function row(table, name, value, title) {
-  const tr = document.createElement('tr');
-  const a = document.createElement('td');
-  a.className = 'name';
-  a.textContent = name;
-  const b = document.createElement('td');
-  b.textContent = value;
-  if (title) tr.title = title;
-  tr.append(a, b);
-  table.appendChild(tr);
+// The panel's tables and grid keep their elements from one refresh to the next and change
+// only the texts that changed: a rebuilt panel made the browser lay out and paint the page
+// again at every refresh, time taken from the running program.
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
+// Row `i` of `table` as name, value and title, made on first use.
+function row(table, i, name, value, title = '') {
+  let tr = table.rows[i];
+  if (!tr) {
+    tr = table.insertRow();
+    tr.insertCell().className = 'name';
+    tr.insertCell();
+  }
+  setText(tr.cells[0], name);
+  setText(tr.cells[1], value);
+  if (tr.title !== title) tr.title = title;
+}
+
+// The cells shown: their window on the grid, their codes, and the marked pointer and breakpoints.
+let gridView = null;
+
+function cellTitle(x, y, code) {
+  return `(${x}, ${y}) code ${code}`;
+}
+
+function buildGrid(view) {
+  const grid = $('grid');
+  grid.replaceChildren();
+  view.spans = [];
+  for (let y = view.y0; y < view.y0 + view.rows; ++y) {
+    for (let x = view.x0; x < view.x0 + view.cols; ++x) {
+      const span = document.createElement('span');
+      span.className = 'cell';
+      span.dataset.x = String(x);
+      span.dataset.y = String(y);
+      if (breakpoints.has(x * 1024 + y)) span.classList.add('bp');
+      view.spans.push(span);
+      grid.appendChild(span);
+    }
+    grid.appendChild(document.createTextNode('\n'));
+  }
+  view.codes = new Array(view.spans.length).fill(-1);
+  view.pc = -1;
 }
 
 // The part of the grid around the pointer: all of it when it fits.
@@ -68,32 +100,32 @@ function renderGrid(k, ix, iy, iw, ih) {
   const rows = Math.min(ih, kGridRows);
   const x0 = Math.max(0, Math.min(ix - (cols >> 1), iw - cols));
   const y0 = Math.max(0, Math.min(iy - (rows >> 1), ih - rows));
-  const cells = [];
-  for (let y = y0; y < y0 + rows; ++y)
-    for (let x = x0; x < x0 + cols; ++x) cells.push(k._browserGridCell(x, y));
-  const key = [ix, iy, iw, ih, x0, y0, cells.join(','), [...breakpoints].join(',')].join('|');
-  if (key === gridKey) return;
-  gridKey = key;
-  const grid = $('grid');
-  grid.replaceChildren();
+  const marks = [...breakpoints].join(',');
+  const v = gridView;
+  if (!v || v.x0 !== x0 || v.y0 !== y0 || v.cols !== cols || v.rows !== rows || v.marks !== marks) {
+    gridView = { x0, y0, cols, rows, marks };
+    buildGrid(gridView);
+  }
+  setText($('grid-info'), `${iw} × ${ih}, showing (${x0}, ${y0}) to ` +
+    `(${x0 + cols - 1}, ${y0 + rows - 1})`);
+  const view = gridView;
   let i = 0;
   for (let y = y0; y < y0 + rows; ++y) {
-    for (let x = x0; x < x0 + cols; ++x) {
-      const span = document.createElement('span');
-      span.className = 'cell';
-      span.dataset.x = String(x);
-      span.dataset.y = String(y);
-      const code = cells[i++];
-      span.textContent = cellChar(code);
-      span.title = `(${x}, ${y}) code ${code}`;
-      if (breakpoints.has(x * 1024 + y)) span.classList.add('bp');
-      if (x === ix && y === iy) span.classList.add('pc');
-      grid.appendChild(span);
+    for (let x = x0; x < x0 + cols; ++x, ++i) {
+      const code = k._browserGridCell(x, y);
+      if (view.codes[i] === code) continue;
+      view.codes[i] = code;
+      view.spans[i].textContent = cellChar(code);
+      view.spans[i].title = cellTitle(x, y, code);
     }
-    grid.appendChild(document.createTextNode('\n'));
   }
-  $('grid-info').textContent = `${iw} × ${ih}, showing (${x0}, ${y0}) to ` +
-    `(${x0 + cols - 1}, ${y0 + rows - 1})`;
+  const inside = ix >= x0 && ix < x0 + cols && iy >= y0 && iy < y0 + rows;
+  const pc = inside ? (iy - y0) * cols + (ix - x0) : -1;
+  if (pc !== view.pc) {
+    if (view.pc >= 0) view.spans[view.pc].classList.remove('pc');
+    if (pc >= 0) view.spans[pc].classList.add('pc');
+    view.pc = pc;
+  }
 }
 
 export function snapshot() {
@@ -117,51 +149,45 @@ function render() {
   renderGrid(k, s.ix, s.iy, iw, ih);
 
   const machine = $('machine');
-  machine.replaceChildren();
-  row(machine, 'pointer', `(${s.ix}, ${s.iy}) ${kArrows[s.id] || ''} ${kDirections[s.id] || s.id}`);
-  row(machine, 'next', `'${cellChar(k._browserGridCell(s.ix, s.iy))}'`, 'the cell under the pointer');
-  row(machine, 'last', instr >= 32 && instr < 127 ? `'${String.fromCharCode(instr)}'` : String(instr),
+  row(machine, 0, 'pointer', `(${s.ix}, ${s.iy}) ${kArrows[s.id] || ''} ${kDirections[s.id] || s.id}`);
+  row(machine, 1, 'next', `'${cellChar(k._browserGridCell(s.ix, s.iy))}'`, 'the cell under the pointer');
+  row(machine, 2, 'last', instr >= 32 && instr < 127 ? `'${String.fromCharCode(instr)}'` : String(instr),
       'the instruction run last (instr)');
-  row(machine, 'mode', kModes[k._browserMachine(M.im)] || String(k._browserMachine(M.im)));
-  row(machine, 'literal', k._browserMachine(M.dc) === 1 ? 'none' : 'in progress');
-  row(machine, 'ticks', String(s.ticks), 'instructions counted by the machine');
-  row(machine, 'run', String(s.executed), 'instructions run since Run');
-  row(machine, 'debug mode', String(k._browserMachine(M.debugMode)));
+  row(machine, 3, 'mode', kModes[k._browserMachine(M.im)] || String(k._browserMachine(M.im)));
+  row(machine, 4, 'literal', k._browserMachine(M.dc) === 1 ? 'none' : 'in progress');
+  row(machine, 5, 'ticks', String(s.ticks), 'instructions counted by the machine');
+  row(machine, 6, 'run', String(s.executed), 'instructions run since Run');
+  row(machine, 7, 'debug mode', String(k._browserMachine(M.debugMode)));
 
   const stack = $('stack');
-  stack.replaceChildren();
   for (let i = 0; i < kStackShown; ++i)
-    row(stack, i === 0 ? 'top' : `-${i}`, formatValue(s.tops[i]),
+    row(stack, i, i === 0 ? 'top' : `-${i}`, formatValue(s.tops[i]),
         `slot ${(s.sp - i + 1048576) % 1048576}`);
-  $('stack-info').textContent = `sp ${s.sp}`;
+  setText($('stack-info'), `sp ${s.sp}`);
 
   const registers = $('registers');
-  registers.replaceChildren();
   for (let r = 0; r <= 12; ++r)
-    row(registers, `${r}`, `${formatValue(k._browserRegister(r))}  ${kRegisterMeaning[r]}`);
+    row(registers, r, `${r}`, `${formatValue(k._browserRegister(r))}  ${kRegisterMeaning[r]}`);
   const rp = k._browserMachine(M.rp);
-  row(registers, 'rp', `${rp} → ${formatValue(k._browserRegister(rp))}`, 'the current register');
+  row(registers, 13, 'rp', `${rp} → ${formatValue(k._browserRegister(rp))}`, 'the current register');
 
   let state = 'running';
   if (run.ended !== null) state = `ended (status ${run.ended})`;
   else if (run.stoppedAt || run.config.korvaneStopped) state = 'stopped';
   else if (s.atLimit) state = `stopped at the limit of ${s.executed} instructions`;
   else if (s.paused) state = 'paused';
-  $('debug-state').textContent = state;
-  $('status').textContent = s.atLimit ? `stopped at ${s.executed} instructions` : state;
+  setText($('debug-state'), state);
+  setText($('status'), s.atLimit ? `stopped at ${s.executed} instructions` : state);
 }
 
 export function refreshDebugger(current) {
   run = current;
-  const now = performance.now();
-  if (now - lastRefresh < kRefreshMs) return;
-  lastRefresh = now;
   render();
 }
 
 export function clearDebugger() {
   run = null;
-  gridKey = '';
+  gridView = null;
   for (const id of ['grid', 'machine', 'stack', 'registers']) $(id).replaceChildren();
   for (const id of ['grid-info', 'stack-info', 'debug-state']) $(id).textContent = '';
 }
@@ -194,7 +220,6 @@ export function setupDebugger() {
     if (breakpoints.has(b)) breakpoints.delete(b);
     else breakpoints.add(b);
     control(C.breakpoint, b);
-    gridKey = '';
     render();
   });
   window.korvaneDebugger = { snapshot };

@@ -139,6 +139,11 @@ function fitScreen(r) {
   r.scale = scale;
 }
 
+// The caption, the window's scale and the debugger follow the run on a timer rather than at
+// every animation frame: a page that asks for every frame is laid out and painted at each
+// hand-back of a busy program, time the program then does not get.
+const kRefreshMs = 66;
+
 function tick() {
   const r = currentRun();
   if (r && r.frame.contentDocument) {
@@ -147,7 +152,7 @@ function tick() {
     if (title && $('caption').textContent !== title) $('caption').textContent = title;
   }
   refreshDebugger(r);
-  requestAnimationFrame(tick);
+  setTimeout(tick, kRefreshMs);
 }
 
 async function main() {
@@ -189,7 +194,7 @@ async function main() {
   window.addEventListener('hashchange', async () => {
     if (await openFragment()) run();
   });
-  requestAnimationFrame(tick);
+  setTimeout(tick, kRefreshMs);
   if (fromLink || params.has('run')) run();
   document.body.dataset.ready = 'true';
 }
