@@ -5,6 +5,13 @@
 # the host poll sleep through media's browser pause. The page runs each program in its own
 # instance (MODULARIZE), writes the program into the virtual file system before main, and
 # reads the machine through the exported accessors of browser_debug.cpp.
+#
+# ASYNCIFY instruments every function that can reach the pause, directly or through a call by
+# pointer, and the instrumentation slows a function down by about a fifth. The passes between
+# polls (runPassesInPlace) call nothing through the table and never wait, so the analysis leaves
+# them and all they call uninstrumented by itself, with no list to keep by hand that would be
+# unsafe once it went stale. The symbol map (korvane.js.symbols) names the module's functions
+# for tests/web/bench.mjs, which reports whether that still holds.
 add_executable(korvane browser_main.cpp browser_debug.cpp)
 target_link_libraries(korvane PRIVATE korvane_shell PkgConfig::SDL)
 set(korvane_browser_exports
@@ -25,6 +32,7 @@ target_link_options(korvane PRIVATE
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=${korvane_browser_export_list}"
   "-sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,HEAPF64"
+  --emit-symbol-map
   "--js-library=${CMAKE_SOURCE_DIR}/src/media/browser_pause.js")
 set_property(TARGET korvane APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/media/browser_pause.js)

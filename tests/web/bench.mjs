@@ -2,12 +2,14 @@
 //   node bench.mjs BUILD_WEB_DIR RENDERER [RUNS]
 // countdown (bench/programs) in the page against korvane-render, in instructions per second
 // (medians of RUNS, 5 by default) with their ratio; the time Stop takes during a busy loop;
-// and the gzipped size of what the page loads for the interpreter.
+// the gzipped size of what the page loads for the interpreter; and whether the passes between
+// polls run free of ASYNCIFY's instrumentation, as they should (src/shell/browser.cmake).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { root, startServer, startBrowser, openPage } from './browser.mjs';
+import { readModule, callTree, instrumentedFunctions } from './wasm_calls.mjs';
 
 const [build, renderer, runsText = '5'] = process.argv.slice(2);
 const runs = Number(runsText);
@@ -67,6 +69,21 @@ async function stopDelay(page) {
   });
 }
 
+// The pass loop and everything it calls, and which of them ASYNCIFY instrumented.
+function passLoopInstrumentation() {
+  const symbols = path.join(build, 'korvane.js.symbols');
+  if (!fs.existsSync(symbols)) return 'unknown (no korvane.js.symbols)';
+  const module = readModule(path.join(build, 'korvane.wasm'), symbols);
+  const loop = module.byName.get('runPassesInPlace(unsigned int)');
+  const instrumented = instrumentedFunctions(module);
+  if (loop === undefined || instrumented === null) return 'unknown (no runPassesInPlace or no ASYNCIFY)';
+  const tree = [...callTree(module, loop)];
+  const slowed = tree.filter((f) => instrumented.has(f)).map((f) => module.names.get(f));
+  const functions = `runPassesInPlace and ${tree.length - 1} functions beneath it`;
+  if (slowed.length === 0) return `${functions}, none instrumented`;
+  return `${functions}; instrumented, and slowed down: ${slowed.join(', ')}`;
+}
+
 const server = await startServer(build);
 const browser = await startBrowser();
 try {
@@ -105,6 +122,7 @@ try {
   total += programs;
   console.log(`programs (data): ${(programs / 1024).toFixed(1)} KB gzipped`);
   console.log(`total: ${(total / 1024).toFixed(1)} KB gzipped (target 300 KB)`);
+  console.log(`ASYNCIFY in the pass loop: ${passLoopInstrumentation()}`);
 } finally {
   await browser.close();
   server.stop();
