@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command:
 #   scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [window] [drawing] [examples]
-#                                                                  (all when none is named)
+#                    [browser]                                     (all when none is named)
 #
 # Builds an optimised tree of its own (build-bench, or $KORVANE_BENCH_BUILD, with the default
 # options, link-time optimisation included), then:
@@ -35,12 +35,18 @@
 #            taken away as start-up and picture writing. Prints the median instructions per
 #            second of each build and their ratio, and checks that both builds stop in the
 #            same state with byte-identical PNGs of the canvas (--canvas; --out in builds
-#            older than --canvas, whose --out saved the canvas).
+#            older than --canvas, whose --out saved the canvas);
+#   browser  countdown in the playground page in headless Chromium against korvane-render side
+#            by side (tests/web/bench.mjs; a warm-up and $KORVANE_BENCH_RUNS runs each): both
+#            rates, their ratio, the time Stop takes in a busy loop, the gzipped sizes, and
+#            whether the pass loop runs free of ASYNCIFY's instrumentation. Builds build-web
+#            (scripts/web.sh --build-only) and the page's test driver when they are missing
+#            or out of date; skipped where emscripten or Chromium is not installed.
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
 # window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
 set -euo pipefail
 usage() {
-    echo "usage: scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [window] [drawing] [examples]" >&2
+    echo "usage: scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [window] [drawing] [examples] [browser]" >&2
     exit 2
 }
 outside=
@@ -66,11 +72,11 @@ while [ $# -gt 0 ]; do
         baseline=${1#--baseline=}
         shift
         ;;
-    loops | window | drawing | examples) sections+=("$1"); shift ;;
+    loops | window | drawing | examples | browser) sections+=("$1"); shift ;;
     *) usage ;;
     esac
 done
-[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing examples)
+[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing examples browser)
 
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -355,5 +361,24 @@ fi
 if wants examples; then
     echo "== examples: korvane-render against the build of $baseline, in turn, $runs runs each"
     examples_section || status=1
+fi
+
+if wants browser; then
+    echo "== browser: countdown in the playground page (headless Chromium) and through korvane-render"
+    if ! command -v emcmake >/dev/null || ! command -v chromium >/dev/null || ! command -v node >/dev/null; then
+        echo "   emscripten, Chromium or node is not installed (scripts/install-deps.sh); skipped"
+    elif ! has korvane-render; then
+        echo "   korvane-render is not built; skipped"
+    elif ! scripts/web.sh --build-only >"$build/bench-web.log" 2>&1; then
+        echo "   the browser build fails (see $build/bench-web.log); skipped"
+        status=1
+    elif ! (cd tests/web && { [ -d node_modules/playwright-core ] ||
+        npm ci --no-audit --no-fund --loglevel=error; }) >>"$build/bench-web.log" 2>&1; then
+        echo "   the page's test driver does not install (see $build/bench-web.log); skipped"
+        status=1
+    else
+        node tests/web/bench.mjs build-web "$build/korvane-render" "$runs" | sed 's/^/   /' ||
+            status=1
+    fi
 fi
 exit $status
