@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 
 // The in-place instructions: the loop's kind, the characters of that kind, and whether the
@@ -99,6 +100,16 @@ constexpr uint32_t mirroredByBackslash(uint32_t id) {
 // Whether '?' skips the next cell.
 template <typename S> inline bool skipsIfZero(S& s) {
     return s.pop() == 0.0;
+}
+
+// The slot above the top, as at(kAboveTop): (sp - n) wraps to sp + 1.
+constexpr uint32_t kAboveTop = 0xFFFFFFFFu;
+
+// 'w' then '?': the copy that w pushes, ? pops at once, so what is left is the test of the top
+// and the copy in the slot above it, where a pop leaves the value it took.
+template <typename S> inline bool skipsIfZeroAfterDuplicate(S& s) {
+    s.at(kAboveTop) = s.at(0);
+    return s.at(0) == 0.0;
 }
 
 // ---- the stack ----
@@ -214,7 +225,7 @@ template <typename S> inline void getCell(S& s, uint32_t w, uint32_t h) {
 // ( c y x -- )
 template <typename S> inline void putCell(S& s, uint32_t w, uint32_t h) {
     const uint32_t cell = poppedCell(s, w, h);
-    machine.grid[cell] = static_cast<uint8_t>(toByte(s.pop()));
+    writeGridCell(cell, static_cast<uint8_t>(toByte(s.pop())));
 }
 
 } // namespace body

@@ -6,8 +6,10 @@
 // and keep the run loop's body small.
 #include "interp/cycle.h"
 
+#include "interp/blocks.h"
 #include "interp/core_bodies.h"
 #include "interp/core_units.h"
+#include "interp/pass_kinds.h"
 
 #include <cstring>
 #include <utility>
@@ -126,88 +128,6 @@ void installCoreInstructions() {
 
 namespace {
 
-// How the loop treats a byte: the table's handler, or one of the in-place instructions.
-enum class Fast : uint8_t {
-    handler,
-#define KV_KIND(kind, characters, keeps) kind,
-    KV_IN_PLACE_INSTRUCTIONS(KV_KIND)
-#undef KV_KIND
-};
-
-static_assert(static_cast<int>(Fast::faceRight) - static_cast<int>(Fast::faceUp) == 1 &&
-                  static_cast<int>(Fast::faceDown) - static_cast<int>(Fast::faceUp) == 2 &&
-                  static_cast<int>(Fast::faceLeft) - static_cast<int>(Fast::faceUp) == 3,
-              "the turns in the order of their directions");
-
-struct FastRow {
-    const char* characters;
-    Fast fast;
-    bool keepsLiteral;
-};
-
-// Each of these runs in place only while the plain table still holds the core's own handler
-// for its character, so a unit or a host that installs another handler is always obeyed.
-constexpr FastRow kFastRows[] = {
-#define KV_ROW(kind, characters, keeps) {characters, Fast::kind, keeps},
-    KV_IN_PLACE_INSTRUCTIONS(KV_ROW)
-#undef KV_ROW
-};
-
-// Whether the characters of a kind keep a number literal going.
-constexpr bool keepsLiteral(Fast f) {
-    for (const FastRow& row : kFastRows)
-        if (row.fast == f) return row.keepsLiteral;
-    return false;
-}
-
-static_assert(keepsLiteral(Fast::faceUp) && keepsLiteral(Fast::faceRight) &&
-                  keepsLiteral(Fast::faceDown) && keepsLiteral(Fast::faceLeft),
-              "the turns share one body, which leaves the literal alone");
-
-// The plain table the byte kinds were worked out from, and the kinds.
-struct FastTable {
-    InstructionHandler seen[kPlainCount];
-    Fast kind[256];
-};
-FastTable fastTable;
-
-// The handler the core units install for c, the last unit winning as in installation.
-InstructionHandler coreHandler(uint8_t c) {
-    InstructionHandler found = nullptr;
-    for (const InstructionUnit* unit : coreUnits)
-        for (size_t i = 0; i < unit->plainCount; i++)
-            if (unit->plain[i].character == c) found = unit->plain[i].handler;
-    return found;
-}
-
-Fast fastFor(uint8_t c) {
-    for (const FastRow& row : kFastRows)
-        for (const char* p = row.characters; *p; p++)
-            if (static_cast<uint8_t>(*p) == c) return row.fast;
-    return Fast::handler;
-}
-
-} // namespace
-
-// Worked out again only when the plain table has changed. A byte outside the table does
-// nothing, and keeps a literal going or ends it by its class.
-void refreshInPlaceKinds() {
-    if (std::memcmp(fastTable.seen, plainTable, sizeof plainTable) == 0) return;
-    std::memcpy(fastTable.seen, plainTable, sizeof plainTable);
-    for (uint32_t c = 0; c < 256; c++) {
-        const uint32_t slot = c - kPlainFirst;
-        Fast f = characterClasses.flags[c] & kKeepsLiteral ? Fast::keepLiteral : Fast::endLiteral;
-        if (slot < kPlainCount) {
-            f = fastFor(static_cast<uint8_t>(c));
-            const InstructionHandler core = coreHandler(static_cast<uint8_t>(c));
-            if (core == nullptr || plainTable[slot] != core) f = Fast::handler;
-        }
-        fastTable.kind[c] = f;
-    }
-}
-
-namespace {
-
 // What every pass changes, kept in registers while the passes run: the pointer's cell
 // (ix * kGridSize + iy, inside the grid in use), the stack and the literal.
 struct Hot {
@@ -287,7 +207,7 @@ template <uint32_t D> [[gnu::aligned(64)]] Next runFacing(Stretch& state, Next h
 #undef KV_LABEL
     };
     constexpr uint32_t kSlash = body::mirroredBySlash(D), kBackslash = body::mirroredByBackslash(D);
-    const Fast* const kind = fastTable.kind;
+    const Fast* const kind = passKinds;
     Hot s = state.hot;
     // In registers: the loop's stores to the value ring could otherwise hold up these loads.
     const uint32_t columnEnd = state.columnEnd, lastRow = state.lastRow;
@@ -441,17 +361,43 @@ uint32_t runPassesInPlace(uint32_t passes) {
     s.passes = passes;
     s.hot.left = passes;
     load(s);
+    if (!s.held) return 0;
+    checkBlocksFit();
     Next next = Next::fresh;
-    while (s.held) {
+    // Passes the per-instruction loop runs before the blocks go on: one past a cell that starts
+    // no block, or all that are left once the next block is longer than they are.
+    uint32_t single = 0;
+    for (;;) {
+        if (single == 0) {
+            BlockRun r{s.hot.cell, s.id, s.hot.sp, s.hot.dc, s.hot.c, s.hot.left};
+            const BlockStop stop = runBlocks(r, s.columnEnd, s.lastRow);
+            s.hot.cell = r.cell;
+            s.id = r.id;
+            s.hot.sp = r.sp;
+            s.hot.dc = r.dc;
+            s.hot.c = r.c;
+            s.hot.left = r.left;
+            // An index past the bank: the next pass is runStep's, which brings it back.
+            if (s.hot.left == 0 || machine.rp > kRingMask) break;
+            single = stop == BlockStop::tooLong ? s.hot.left : 1;
+            next = Next::fresh;
+        }
+        // The per-instruction loop sees only its share of the passes; ticks stay exact.
+        const uint32_t rest = s.hot.left - single;
+        s.hot.left = single;
+        s.passes -= rest;
         switch (s.id) {
         case 0: next = runFacing<0>(s, next); break;
         case 1: next = runFacing<1>(s, next); break;
         case 2: next = runFacing<2>(s, next); break;
         default: next = runFacing<3>(s, next); break;
         }
-        if (next != Next::turned) break;
+        single = s.hot.left;
+        s.hot.left += rest;
+        s.passes += rest;
+        if (next == Next::outOfLoop || s.hot.left == 0) break;
     }
-    if (s.held) store(s);
+    store(s);
     return passes - s.hot.left;
 }
 

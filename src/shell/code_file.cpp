@@ -11,6 +11,7 @@
 // at the latest: a file of zeros, or one that never ends, is cut there.
 #include "shell/loader.h"
 
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 
@@ -178,6 +179,7 @@ CodeFile readCodeFile(const std::string& path, bool watchWindow) {
 
 void placeCodeFile(const CodeFile& file) {
     std::memcpy(machine.grid, file.cells.data(), sizeof machine.grid);
+    dropAllBlocks();
     machine.iw = file.width;
     machine.ih = file.height;
     machine.ix = file.startX;
@@ -187,6 +189,7 @@ void placeCodeFile(const CodeFile& file) {
 LayoutResult layOutProgram(const std::vector<uint8_t>& bytes) {
     Layout layout = beginLayout(machine.grid);
     layOutBytes(layout, bytes.data(), bytes.size());
+    dropAllBlocks();
     uint32_t width = 0, height = 0, startX = 0, startY = 0;
     const LayoutResult result = finishLayout(layout, width, height, startX, startY);
     if (result == LayoutResult::loaded || result == LayoutResult::cut) {

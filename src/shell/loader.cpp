@@ -3,6 +3,7 @@
 #include "shell/loader.h"
 
 #include "graphics/canvas.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
@@ -39,7 +40,7 @@ void showMessage(const char* message) {
 
 // The program of a file that cannot be run: one empty cell.
 void installEmptyProgram() {
-    machine.grid[gridIndex(0, 0)] = 0;
+    writeGridCell(gridIndex(0, 0), 0);
     machine.iw = 1;
     machine.ih = 1;
     machine.ix = 0;

@@ -4,6 +4,7 @@
 // Every number read is reduced into the item it addresses (the register bank, the grid in
 // use, the directions) before it is used, so no entry can reach outside the machine; an entry
 // that is not a number of its kind reads as 0.
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "shell/menu_pages.h"
@@ -73,8 +74,8 @@ void modifyInstruction() {
     const uint32_t row = reduce(askUnsigned("Enter Y Coordinate: "), machine.ih);
     const uint32_t code = askCharacter("Enter New Instruction: ");
     // The sides are at most 1024, so the cell lies inside the grid's storage.
-    machine.grid[gridIndex(column & (kGridSize - 1), row & (kGridSize - 1))] =
-        static_cast<uint8_t>(code);
+    writeGridCell(gridIndex(column & (kGridSize - 1), row & (kGridSize - 1)),
+                  static_cast<uint8_t>(code));
     clearScreen(colours::black);
 }
 

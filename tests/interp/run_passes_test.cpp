@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "interp/grid_write.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ void freshMachine() {
     machine.rsp = 0;
     machine.quitRequested = 0;
     machine.frameDelay = 5.0;
+    // The grid is rewritten here, behind the blocks' back.
+    dropAllBlocks();
 }
 
 // A fresh machine holding a random program and a random state to start it from. One grid in

@@ -1,0 +1,536 @@
+// The block pools, the decoder, the drops and the block runner (blocks.h, grid_write.h).
+//
+// An entry map gives each (cell, direction) of the grid its block: 0 not decoded yet,
+// kNoBlock when the cell starts none. Every entry set and every cell covered is logged, so a
+// drop clears only those and costs what the blocks cost to decode, never the whole map.
+#include "interp/blocks.h"
+
+#include "interp/core_bodies.h"
+#include "interp/cycle.h"
+#include "interp/grid_write.h"
+#include "interp/pass_kinds.h"
+
+#include <cstring>
+
+uint8_t blockCover[kGridSize * kGridSize];
+uint32_t blockDrops = 0;
+
+namespace {
+
+enum class Op : uint8_t {
+    pushConstant,
+    digit,
+    point,
+    drop,
+    duplicate,
+    swapTop,
+    rotateThree,
+    add,
+    subtract,
+    multiply,
+    divide,
+    increment,
+    decrement,
+    logicalNot,
+    equal,
+    greater,
+    pushRegister,
+    popRegister,
+    nextRegister,
+    previousRegister,
+    pushIndex,
+    popIndex,
+    getCell,
+    putCell,
+    end,
+    skipIfZeroEnd,
+    duplicateSkipIfZeroEnd,
+    noBlock,
+};
+
+// Where a block stops when the write of its Q dropped the blocks: the cell after the Q, the
+// direction there and the instructions up to and including it.
+struct PutCellExit {
+    uint32_t cell;
+    uint16_t count;
+    uint8_t id;
+};
+
+// One operation of a block: the address of its code in runBlocks, and its operand. A putCell
+// takes two, the second holding its exit.
+struct BlockOp {
+    const void* code;
+    union {
+        double value; // pushConstant
+        uint32_t digit;
+        PutCellExit exit;
+    };
+};
+static_assert(sizeof(BlockOp) == 16, "four operations to a cache line");
+
+struct Block {
+    Block* link[2]; // the blocks at next[k] in direction id, null until first looked up
+    const BlockOp* ops;
+    uint32_t next[2];  // the cell after the block, and after the cell a '?' skips
+    uint32_t count;    // instructions
+    uint8_t id;        // the direction at the end
+    uint8_t last;      // the last character fetched
+    bool literalKnown; // dc at the end is literal, not whatever the block found
+    bool movesIndex;   // u, d or ] may leave rp past the bank
+    double literal;
+};
+
+constexpr uint16_t kNoBlock = 0xFFFF;
+constexpr uint32_t kMaxBlocks = 1u << 15;
+constexpr uint32_t kMaxOps = 1u << 17;
+constexpr uint32_t kMaxEntries = 1u << 16;
+constexpr uint32_t kMaxCovered = 1u << 18;
+
+struct Pools {
+    uint16_t entry[4 * kGridSize * kGridSize]; // by cell * 4 + direction
+    uint32_t entryLog[kMaxEntries];
+    uint32_t coveredLog[kMaxCovered];
+    Block blocks[kMaxBlocks]; // block 0 stands for none
+    BlockOp ops[kMaxOps];
+    uint32_t entries;
+    uint32_t covered;
+    uint32_t blockCount; // the blocks in use, block 0 not counted
+    uint32_t opCount;
+    // What the blocks were decoded for.
+    uint32_t iw, ih, kindsChanges;
+};
+Pools pools;
+
+// The code of each operation, by Op, published by runBlocks before it first decodes.
+const void* const* opCode = nullptr;
+
+// What a cell that starts no block leads to: one pass, the first of which is its noBlock
+// operation, so that a link to it needs no test of its own.
+BlockOp noBlockOp;
+Block noBlock = {{nullptr, nullptr}, &noBlockOp, {0, 0}, 1, 0, 0, false, false, 1.0};
+
+uint32_t cellAfterIn(uint32_t cell, uint32_t d, uint32_t columnEnd, uint32_t lastRow) {
+    switch (d) {
+    case 0: return cellAfter<0>(cell, columnEnd, lastRow);
+    case 1: return cellAfter<1>(cell, columnEnd, lastRow);
+    case 2: return cellAfter<2>(cell, columnEnd, lastRow);
+    default: return cellAfter<3>(cell, columnEnd, lastRow);
+    }
+}
+
+// The stack the decoder runs the literal bodies on: only the literal being built.
+struct LiteralStack {
+    double dc;
+    double top;
+    bool pushed;
+
+    double& at(uint32_t) { return top; }
+    void push(double v) {
+        top = v;
+        pushed = true;
+    }
+};
+
+struct Decoder {
+    LiteralStack literal{1.0, 0.0, false};
+    bool literalKnown = false;
+    Op lastOp = Op::noBlock;
+
+    BlockOp& emit(Op op) {
+        BlockOp& o = pools.ops[pools.opCount++];
+        o.code = opCode[static_cast<uint8_t>(op)];
+        o.value = 0.0;
+        lastOp = op;
+        return o;
+    }
+    // A literal built from digits seen with dc known becomes one push.
+    void flushLiteral() {
+        if (!literal.pushed) return;
+        emit(Op::pushConstant).value = literal.top;
+        literal.pushed = false;
+    }
+    void endLiteral() {
+        flushLiteral();
+        literalKnown = true;
+        literal.dc = 1.0;
+    }
+};
+
+void cover(uint32_t cell) {
+    if (blockCover[cell] == 0) pools.coveredLog[pools.covered++] = cell;
+    blockCover[cell] |= kCellCovered;
+}
+
+void setEntry(uint32_t key, uint16_t index) {
+    pools.entry[key] = index;
+    pools.entryLog[pools.entries++] = key;
+}
+
+// The operation of an in-place kind that is neither a literal nor a change of path.
+Op operationOf(Fast k) {
+    switch (k) {
+    case Fast::drop: return Op::drop;
+    case Fast::duplicate: return Op::duplicate;
+    case Fast::swapTop: return Op::swapTop;
+    case Fast::rotateThree: return Op::rotateThree;
+    case Fast::add: return Op::add;
+    case Fast::subtract: return Op::subtract;
+    case Fast::multiply: return Op::multiply;
+    case Fast::divide: return Op::divide;
+    case Fast::increment: return Op::increment;
+    case Fast::decrement: return Op::decrement;
+    case Fast::logicalNot: return Op::logicalNot;
+    case Fast::equal: return Op::equal;
+    case Fast::greater: return Op::greater;
+    case Fast::pushRegister: return Op::pushRegister;
+    case Fast::popRegister: return Op::popRegister;
+    case Fast::nextRegister: return Op::nextRegister;
+    case Fast::previousRegister: return Op::previousRegister;
+    case Fast::pushIndex: return Op::pushIndex;
+    case Fast::popIndex: return Op::popIndex;
+    case Fast::getCell: return Op::getCell;
+    default: return Op::end; // not reached: the other kinds are handled by the decoder
+    }
+}
+
+// Decodes the block at (cell, id) and enters it in the map, or marks the cell as starting none.
+Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow) {
+    // Room for the largest block: two operations to each instruction, a literal and the end.
+    if (pools.blockCount + 1 == kMaxBlocks || pools.opCount + 2 * kBlockCap + 2 > kMaxOps ||
+        pools.entries == kMaxEntries || pools.covered + kBlockCap > kMaxCovered)
+        dropAllBlocks();
+    const uint32_t key = cell * 4 + id;
+    const Fast* const kinds = passKinds;
+    const uint16_t index = static_cast<uint16_t>(pools.blockCount + 1);
+    Block& block = pools.blocks[index];
+    block.ops = &pools.ops[pools.opCount];
+    block.movesIndex = false;
+    Decoder d;
+    uint32_t count = 0, last = 0;
+    Op end = Op::end;
+    while (count < kBlockCap && !(blockCover[cell] & kCellRewritten)) {
+        const uint8_t c = machine.grid[cell];
+        const Fast k = kinds[c];
+        if (k == Fast::handler) break;
+        cover(cell);
+        count++;
+        last = c;
+        if (!keepsLiteral(k)) d.endLiteral();
+        switch (k) {
+        case Fast::keepLiteral:
+        case Fast::endLiteral: break;
+        case Fast::digit:
+            if (d.literalKnown)
+                body::digit(d.literal, c - '0');
+            else
+                d.emit(Op::digit).digit = c - '0';
+            break;
+        case Fast::point:
+            if (d.literalKnown)
+                body::point(d.literal);
+            else
+                d.emit(Op::point);
+            break;
+        case Fast::faceUp:
+        case Fast::faceRight:
+        case Fast::faceDown:
+        case Fast::faceLeft:
+            id = static_cast<uint32_t>(k) - static_cast<uint32_t>(Fast::faceUp);
+            break;
+        case Fast::mirrorSlash: id = body::mirroredBySlash(id); break;
+        case Fast::mirrorBackslash: id = body::mirroredByBackslash(id); break;
+        case Fast::skip: cell = cellAfterIn(cell, id, columnEnd, lastRow); break;
+        case Fast::skipIfZero: end = Op::skipIfZeroEnd; break;
+        case Fast::putCell:
+            d.emit(Op::putCell);
+            d.emit(Op::putCell).exit = {cellAfterIn(cell, id, columnEnd, lastRow),
+                                        static_cast<uint16_t>(count), static_cast<uint8_t>(id)};
+            break;
+        case Fast::nextRegister:
+        case Fast::previousRegister:
+        case Fast::popIndex:
+            block.movesIndex = true;
+            d.emit(operationOf(k));
+            break;
+        default: d.emit(operationOf(k)); break;
+        }
+        cell = cellAfterIn(cell, id, columnEnd, lastRow);
+        if (end == Op::skipIfZeroEnd) break;
+    }
+    if (count == 0) {
+        setEntry(key, kNoBlock);
+        return &noBlock;
+    }
+    d.flushLiteral();
+    // w ? pops the copy it has just pushed: one operation tests the top.
+    if (end == Op::skipIfZeroEnd && d.lastOp == Op::duplicate)
+        pools.ops[pools.opCount - 1].code =
+            opCode[static_cast<uint8_t>(Op::duplicateSkipIfZeroEnd)];
+    else
+        d.emit(end);
+    block.next[0] = cell;
+    block.next[1] = cellAfterIn(cell, id, columnEnd, lastRow);
+    block.link[0] = block.link[1] = nullptr;
+    block.count = count;
+    block.id = static_cast<uint8_t>(id);
+    block.last = static_cast<uint8_t>(last);
+    block.literalKnown = d.literalKnown;
+    block.literal = d.literal.dc;
+    pools.blockCount++;
+    setEntry(key, index);
+    return &block;
+}
+
+Block* blockAt(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow) {
+    const uint16_t index = pools.entry[cell * 4 + id];
+    if (index == 0) return decodeBlock(cell, id, columnEnd, lastRow);
+    return index == kNoBlock ? &noBlock : &pools.blocks[index];
+}
+
+// The stack as the blocks keep it: sp and the top value in registers, every other slot in the
+// ring as the machine's own push and pop would leave it. The top's slot is written when the top
+// moves and when the blocks hand the passes back, so a pop leaves the popped value in the slot
+// above, as it does on the machine.
+struct BlockStack {
+    uint32_t sp;
+    double dc;
+    double top;
+
+    double& at(uint32_t n) { return n == 0 ? top : machine.stack[(sp - n) & kRingMask]; }
+    void push(double v) {
+        machine.stack[sp] = top;
+        sp = (sp + 1) & kRingMask;
+        top = v;
+    }
+    double pop() {
+        const double v = top;
+        machine.stack[sp] = v;
+        sp = (sp - 1) & kRingMask;
+        top = machine.stack[sp];
+        return v;
+    }
+};
+
+} // namespace
+
+void dropAllBlocks() {
+    for (uint32_t i = 0; i < pools.entries; i++) pools.entry[pools.entryLog[i]] = 0;
+    for (uint32_t i = 0; i < pools.covered; i++)
+        blockCover[pools.coveredLog[i]] &= static_cast<uint8_t>(~kCellCovered);
+    pools.entries = 0;
+    pools.covered = 0;
+    pools.blockCount = 0;
+    pools.opCount = 0;
+    blockDrops++;
+}
+
+void forgetBlocks() {
+    dropAllBlocks();
+    std::memset(blockCover, 0, sizeof blockCover);
+}
+
+void dropBlocksForWrite(uint32_t cell) {
+    blockCover[cell] |= kCellRewritten;
+    dropAllBlocks();
+}
+
+void checkBlocksFit() {
+    if (pools.iw == machine.iw && pools.ih == machine.ih && pools.kindsChanges == kindsChanges)
+        return;
+    dropAllBlocks();
+    pools.iw = machine.iw;
+    pools.ih = machine.ih;
+    pools.kindsChanges = kindsChanges;
+}
+
+BlockCounts blockCounts() {
+    return {pools.blockCount, pools.opCount, blockDrops};
+}
+
+BlockStop runBlocks(BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
+    // In the order of Op.
+    static const void* const kCode[] = {
+        &&pushConstant,
+        &&digit,
+        &&point,
+        &&drop,
+        &&duplicate,
+        &&swapTop,
+        &&rotateThree,
+        &&add,
+        &&subtract,
+        &&multiply,
+        &&divide,
+        &&increment,
+        &&decrement,
+        &&logicalNot,
+        &&equal,
+        &&greater,
+        &&pushRegister,
+        &&popRegister,
+        &&nextRegister,
+        &&previousRegister,
+        &&pushIndex,
+        &&popIndex,
+        &&getCell,
+        &&putCell,
+        &&end,
+        &&skipIfZeroEnd,
+        &&duplicateSkipIfZeroEnd,
+        &&noBlockStop,
+    };
+    static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Op::noBlock) + 1,
+                  "an address for every operation");
+    opCode = kCode;
+    noBlockOp.code = &&noBlockStop;
+    const uint32_t width = columnEnd / kGridSize, height = lastRow + 1;
+    BlockStack s{r.sp, r.dc, machine.stack[r.sp]};
+    uint32_t cell = r.cell, id = r.id, left = r.left, c = r.c, taken = 0;
+    BlockStop stop = BlockStop::noBlock;
+    Block* block = nullptr;
+    Block* next = blockAt(cell, id, columnEnd, lastRow);
+    bool indexMoved = false; // the block just run may have left rp past the bank
+    const BlockOp* op;
+
+#define KV_NEXT()                                                                                  \
+    do {                                                                                           \
+        op++;                                                                                      \
+        goto * op->code;                                                                           \
+    } while (0)
+
+    // Into `next`, if its passes fit the passes left; cell, id and c are where the pointer is.
+advance:
+    if (next->count > left) {
+        stop = BlockStop::tooLong;
+        goto out;
+    }
+    // The step's rule at the next block's first pass: an index past the bank comes back in.
+    if (indexMoved) machine.rp &= kRingMask;
+    block = next;
+    indexMoved = block->movesIndex;
+    op = block->ops;
+    goto * op->code;
+
+pushConstant:
+    s.push(op->value);
+    KV_NEXT();
+digit:
+    body::digit(s, op->digit);
+    KV_NEXT();
+point:
+    body::point(s);
+    KV_NEXT();
+drop:
+    body::drop(s);
+    KV_NEXT();
+duplicate:
+    body::duplicate(s);
+    KV_NEXT();
+swapTop:
+    body::swapTop(s);
+    KV_NEXT();
+rotateThree:
+    body::rotateThree(s);
+    KV_NEXT();
+add:
+    body::add(s);
+    KV_NEXT();
+subtract:
+    body::subtract(s);
+    KV_NEXT();
+multiply:
+    body::multiply(s);
+    KV_NEXT();
+divide:
+    body::divide(s);
+    KV_NEXT();
+increment:
+    body::increment(s);
+    KV_NEXT();
+decrement:
+    body::decrement(s);
+    KV_NEXT();
+logicalNot:
+    body::logicalNot(s);
+    KV_NEXT();
+equal:
+    body::equal(s);
+    KV_NEXT();
+greater:
+    body::greater(s);
+    KV_NEXT();
+pushRegister:
+    body::pushRegister(s);
+    KV_NEXT();
+popRegister:
+    body::popRegister(s);
+    KV_NEXT();
+    // Each pass starts with rp in range, as the step brings it: u, d and ] may have left it out.
+nextRegister:
+    machine.rp &= kRingMask;
+    body::nextRegister();
+    KV_NEXT();
+previousRegister:
+    machine.rp &= kRingMask;
+    body::previousRegister();
+    KV_NEXT();
+pushIndex:
+    machine.rp &= kRingMask;
+    body::pushIndex(s);
+    KV_NEXT();
+popIndex:
+    body::popIndex(s);
+    KV_NEXT();
+getCell:
+    body::getCell(s, width, height);
+    KV_NEXT();
+putCell : {
+    const uint32_t drops = blockDrops;
+    body::putCell(s, width, height);
+    op++;
+    if (__builtin_expect(drops == blockDrops, 1)) KV_NEXT();
+    // The write dropped the blocks, this one included: it stops right after the Q.
+    cell = op->exit.cell;
+    id = op->exit.id;
+    left -= op->exit.count;
+    c = 'Q';
+    s.dc = 1.0;
+    next = blockAt(cell, id, columnEnd, lastRow);
+    goto advance;
+}
+end:
+    taken = 0;
+    goto finish;
+skipIfZeroEnd:
+    taken = body::skipsIfZero(s) ? 1 : 0;
+    goto finish;
+duplicateSkipIfZeroEnd:
+    taken = body::skipsIfZeroAfterDuplicate(s) ? 1 : 0;
+finish:
+    left -= block->count;
+    cell = block->next[taken];
+    id = block->id;
+    c = block->last;
+    if (block->literalKnown) s.dc = block->literal;
+    next = block->link[taken];
+    if (__builtin_expect(next == nullptr, 0)) {
+        const uint32_t drops = blockDrops;
+        next = blockAt(cell, id, columnEnd, lastRow);
+        // A decode that filled a pool dropped this block with the rest.
+        if (drops == blockDrops) block->link[taken] = next;
+    }
+    goto advance;
+noBlockStop:
+    stop = BlockStop::noBlock;
+
+#undef KV_NEXT
+out:
+    machine.stack[s.sp] = s.top;
+    r.cell = cell;
+    r.id = id;
+    r.left = left;
+    r.c = c;
+    r.sp = s.sp;
+    r.dc = s.dc;
+    return stop;
+}

@@ -1,0 +1,53 @@
+// Decoded straight runs ("blocks") of the passes between polls.
+//
+// A block starts at a (cell, direction) and follows the pointer's path through the instructions
+// whose effect on the path is fixed: the no-ops, literals, turns, mirrors and skips, and the
+// in-place bodies of interp/core_bodies.h. It ends at '?' (whose two successors it knows),
+// before a cell the passes cannot run in place, or at kBlockCap instructions. Decoding keeps
+// only what has an effect at run time: the no-ops, turns and skips cost nothing, a literal that
+// starts inside the block is one push of the constant the digit bodies give, and the block's
+// instruction count is taken at once. Blocks link to their successors as they are first
+// reached, so that a loop runs from block to block without a look-up.
+//
+// Storage is static and allocated once; when a pool fills, every block is dropped and decoding
+// starts again. A write to a covered cell drops them too (interp/grid_write.h).
+#pragma once
+
+#include <cstdint>
+
+// The most instructions in one block: far below the 4097 passes between polls, so that a
+// block that does not fit the passes left costs the per-instruction loop little.
+constexpr uint32_t kBlockCap = 128;
+
+// What the passes between polls hold in registers, as a block leaves it.
+struct BlockRun {
+    uint32_t cell; // the pointer: ix * kGridSize + iy, inside the grid in use
+    uint32_t id;
+    uint32_t sp;
+    double dc;
+    uint32_t c;    // the last character fetched
+    uint32_t left; // passes still to run
+};
+
+// Why runBlocks handed the passes back: the cell starts no block (its first instruction needs
+// the table, or was rewritten while covered), or the next block is longer than the passes left.
+enum class BlockStop : uint8_t { noBlock, tooLong };
+
+// Runs blocks back to back from r's cell and direction while the next block fits the passes
+// left, in the grid in use whose last column starts at columnEnd - kGridSize and whose last
+// row is lastRow. Needs the machine in the state the passes run in place (normal mode, sp and
+// rp in range, the pointer inside the grid). Leaves r, machine.rp, the rings and the grid
+// exactly as running the same passes one at a time would; rp may be left past the bank.
+BlockStop runBlocks(BlockRun& r, uint32_t columnEnd, uint32_t lastRow);
+
+// At the start of each stretch: drops every block when the grid in use or the byte kinds have
+// changed since the blocks were decoded.
+void checkBlocksFit();
+
+// The pools' use, for tests and the benchmark.
+struct BlockCounts {
+    uint32_t blocks;
+    uint32_t ops;
+    uint32_t drops;
+};
+BlockCounts blockCounts();

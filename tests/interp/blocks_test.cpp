@@ -1,0 +1,272 @@
+// Decoded blocks (interp/blocks.h) against runStep, for what a random search reaches badly: a
+// poll that falls inside a block, writes into the block being run and into others, writes from
+// outside the run, a grid resized between runs, pools that fill up, and what a block keeps of
+// the instructions it covers.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "interp/blocks.h"
+#include "interp/grid_write.h"
+#include "interp/runner.h"
+
+namespace {
+
+// What a pass can leave, apart from the rings and the grid: compared after both runs.
+struct Seen {
+    uint32_t ix, iy, id, sp, rp, ticks;
+    int32_t instr;
+    double dc;
+    std::vector<double> stack;
+    std::vector<uint8_t> grid;
+};
+
+Seen seen() {
+    Seen s{machine.ix,    machine.iy,    machine.id, machine.sp, machine.rp,
+           machine.ticks, machine.instr, machine.dc, {},         {}};
+    for (uint32_t i = 0; i < 16; i++) s.stack.push_back(stackAt(i));
+    for (uint32_t x = 0; x < 64 && x < machine.iw; x++)
+        for (uint32_t y = 0; y < 64 && y < machine.ih; y++)
+            s.grid.push_back(machine.grid[gridIndex(x, y)]);
+    return s;
+}
+
+void expectSame(const Seen& got, const Seen& want) {
+    EXPECT_EQ(got.ix, want.ix);
+    EXPECT_EQ(got.iy, want.iy);
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(got.sp, want.sp);
+    EXPECT_EQ(got.rp, want.rp);
+    EXPECT_EQ(got.ticks, want.ticks);
+    EXPECT_EQ(got.instr, want.instr);
+    EXPECT_TRUE(sameValue(got.dc, want.dc)) << got.dc << " against " << want.dc;
+    for (size_t i = 0; i < want.stack.size(); i++)
+        EXPECT_TRUE(sameValue(got.stack[i], want.stack[i]))
+            << "slot " << i << " below the top: " << got.stack[i] << " against " << want.stack[i];
+    EXPECT_EQ(got.grid, want.grid);
+}
+
+// Something done to the machine from outside between two passes, as the host may at a poll.
+struct Between {
+    uint32_t atPass;
+    void (*action)();
+};
+
+// Up to `passes` passes through runPasses, in stretches as the runner hands them over; false
+// when it stops short, which none of these programs should make it do.
+bool runPassesUpTo(uint32_t& ran, uint32_t passes) {
+    while (ran < passes) {
+        const uint32_t n = runPasses(std::min(passes - ran, 4096u));
+        if (n == 0) return false;
+        ran += n;
+    }
+    return true;
+}
+
+// The passes between polls, each stretch cut at the next action.
+void runThroughPasses(uint32_t passes, const std::vector<Between>& between) {
+    uint32_t ran = 0;
+    for (const Between& b : between) {
+        ASSERT_TRUE(runPassesUpTo(ran, b.atPass));
+        b.action();
+    }
+    ASSERT_TRUE(runPassesUpTo(ran, passes));
+}
+
+void runStepByStep(uint32_t passes, const std::vector<Between>& between) {
+    size_t next = 0;
+    for (uint32_t i = 0; i < passes; i++) {
+        for (; next < between.size() && between[next].atPass == i; next++) between[next].action();
+        runStep();
+    }
+}
+
+// The program run for `passes` passes through runPasses, with blocks, and a runStep at a time
+// must leave the same machine.
+void expectRunsAsSteps(const std::string& rows, uint32_t passes,
+                       const std::vector<Between>& between = {}) {
+    loadGrid(rows);
+    runStepByStep(passes, between);
+    const Seen want = seen();
+    loadGrid(rows);
+    runThroughPasses(passes, between);
+    expectSame(seen(), want);
+}
+
+void writeIncrementAt3_0() {
+    writeGridCell(gridIndex(3, 0), '"');
+}
+void shrinkToTwoRows() {
+    machine.ih = 2;
+}
+void widenToSix() {
+    machine.iw = 6;
+}
+
+struct BlockCase {
+    const char* name;
+    std::string rows;
+    uint32_t passes;
+    std::vector<Between> between;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BlocksAgainstSteps : public testing::TestWithParam<BlockCase> {
+  protected:
+    void SetUp() override { machine.workCharged = 0; }
+};
+
+TEST_P(BlocksAgainstSteps, LeaveTheMachineAsRunStepDoes) {
+    const BlockCase& c = GetParam();
+    expectRunsAsSteps(c.rows, c.passes, c.between);
+}
+
+// The actions come after a multiple of kBlockCap passes, where the pointer stands on a block
+// already decoded.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, BlocksAgainstSteps,
+    testing::Values(
+        // Each pass of the loop writes its counter into the loop's own column further down:
+        // into the block being run, ahead of the pointer, and into cells it already ran.
+        BlockCase{"QIntoTheRunningBlocksLaterCells",
+                  "90v\n  '\n  w\n  w\n  1\n  s\n  2\n  Q\n  ?\n  ;\n  E\n",
+                  3000,
+                  {}},
+        // The block that ends at the first '?' writes its counter into the cell after the
+        // second '?', which another block covers once it has run.
+        BlockCase{"QIntoAnotherBlock",
+                  "40  v\n    '\n    w\n    w\n    1\n    3\n    #\n    4\n    Q\n    w\n    ?\n"
+                  "    ;\n    E\n     \n    1\n    ?\n    ;\n    E\n",
+                  2000,
+                  {}},
+        // A literal that two blocks build: the first ends at the cap inside it.
+        BlockCase{"LiteralAcrossTwoBlocks", "#12" + std::string(125, ' ') + "3.5 wX", 400, {}},
+        // The index walks off both ends of the bank inside a loop.
+        BlockCase{"RegisterIndexOffTheBank",
+                  "1048575#]>u[D(w)u[Du[Dd[Dd[Dd[D v\n          ^                     <\n",
+                  5000,
+                  {}},
+        // The memory editor's write, through writeGridCell, into a loop already running.
+        BlockCase{"WriteFromOutsideIsSeenAtOnce",
+                  ">1+  v\n^    <\n",
+                  3000,
+                  {{1024, writeIncrementAt3_0}}},
+        // The grid in use changes under decoded blocks: the pointer must wrap at the new edge.
+        BlockCase{
+            "ShorterGridWrapsAtItsNewEdge", "v\n\"\n\"\n1\n", 2000, {{1024, shrinkToTwoRows}}},
+        BlockCase{"WiderGridRunsItsNewColumns", "1+  \n", 2000, {{1024, widenToSix}}}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+// The run loop's polls: after exactly 4097 passes each time, whether the stretch between them
+// runs as blocks, as one pass at a time or as runStep alone; a block that would run past the
+// poll is left to the per-instruction loop.
+struct PollMoment {
+    uint32_t ticks, ix, iy;
+    double top;
+    bool operator==(const PollMoment& o) const {
+        return ticks == o.ticks && ix == o.ix && iy == o.iy && top == o.top;
+    }
+};
+std::vector<PollMoment> moments;
+
+bool recordPoll() {
+    moments.push_back({machine.ticks, machine.ix, machine.iy, stackAt(0)});
+    return true;
+}
+
+bool watchEveryPass() {
+    return true;
+}
+
+// The reset leaves the work meter alone, and a meter over the budget stops every stretch.
+class BlocksTest : public CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        machine.workCharged = 0;
+    }
+};
+
+TEST_F(BlocksTest, PollsComeAtTheSamePassesWithAndWithoutBlocks) {
+    // 139 passes a round: a block of 128 no-ops and turns, then one that counts down.
+    const std::string rows =
+        "3000v" + std::string(135, ' ') + "\n    >" + std::string(130, ' ') + "'w?;E\n";
+    constexpr uint64_t kPasses = 200000;
+    loadGrid(rows);
+    uint32_t sincePoll = 0;
+    for (uint64_t i = 0; i < kPasses; i++) {
+        if (sincePoll >= kPollThreshold) {
+            sincePoll = 0;
+            recordPoll();
+        } else {
+            sincePoll++;
+        }
+        runStep();
+    }
+    const std::vector<PollMoment> stepped = moments;
+    ASSERT_EQ(stepped.size(), kPasses / 4097);
+
+    for (bool watched : {false, true}) {
+        moments.clear();
+        loadGrid(rows);
+        resetRunner();
+        runProgram(
+            {recordPoll, nullptr, nullptr, nullptr, watched ? watchEveryPass : nullptr, nullptr},
+            kPasses);
+        EXPECT_TRUE(moments == stepped) << (watched ? "watched" : "whole stretches");
+        EXPECT_EQ(machine.ticks, kPasses);
+    }
+}
+
+TEST_F(BlocksTest, ACycleOfNoOpsIsOneBlockOfTheCapsLength) {
+    loadGrid(">   ");
+    EXPECT_EQ(runPasses(4000), 4000u);
+    EXPECT_EQ(machine.ix, 0u);
+    EXPECT_EQ(blockCounts().blocks, 1u);
+    EXPECT_EQ(blockCounts().ops, 1u) << "only the block's end runs";
+    // Fewer passes than the block holds: the per-instruction loop runs them, exactly.
+    EXPECT_EQ(runPasses(kBlockCap - 1), kBlockCap - 1);
+    EXPECT_EQ(machine.ix, 3u);
+    EXPECT_EQ(machine.ticks, 4000u + kBlockCap - 1);
+}
+
+TEST_F(BlocksTest, ADigitRunAfterALiteralsEndIsOnePush) {
+    loadGrid("#123.5w  X");
+    refreshInPlaceKinds();
+    EXPECT_EQ(runPassesInPlace(10), 9u) << "stops before the table's X";
+    EXPECT_EQ(stackContents(), (std::vector<double>{123.5, 123.5}));
+    EXPECT_EQ(blockCounts().ops, 3u) << "the push, the duplicate and the end";
+    EXPECT_EQ(machine.dc, 1.0);
+}
+
+// Every block the pools can hold and then some: a row of increments whose width is not a
+// multiple of the cap starts a new block at every turn round it, until the op pool is full.
+TEST_F(BlocksTest, FullPoolsAreEmptiedAndFilledAgain) {
+    loadGrid(std::string(1021, '"'));
+    const uint32_t dropsBefore = blockCounts().drops;
+    const uint32_t passes = 1021 * kBlockCap + 5000;
+    uint32_t ran = 0;
+    ASSERT_TRUE(runPassesUpTo(ran, passes));
+    EXPECT_GT(blockCounts().drops, dropsBefore);
+    EXPECT_LT(blockCounts().blocks, 1021u);
+    EXPECT_EQ(stackAt(0), passes);
+    EXPECT_EQ(machine.ix, passes % 1021);
+    EXPECT_EQ(machine.ticks, passes);
+}
+
+// A table handler installed over a core character after blocks were decoded with it in place.
+TEST_F(BlocksTest, AHandlerInstalledLaterIsObeyed) {
+    loadGrid("1w  D");
+    refreshInPlaceKinds();
+    EXPECT_EQ(runPasses(50), 50u);
+    plainTable['w' - kPlainFirst] = [] { push(7); };
+    EXPECT_EQ(runPasses(2), 2u);
+    EXPECT_EQ(stackAt(0), 7.0);
+}
+
+} // namespace
