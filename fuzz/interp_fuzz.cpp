@@ -1,6 +1,8 @@
 // Fuzz target for the whole interpreter: a fuzzed grid runs from fuzzed registers and a
 // fuzzed stack, with every instruction installed, drawing, text, prompts and window-size
-// changes included, under SDL's dummy driver.
+// changes included, under SDL's dummy driver. The passes between polls run decoded blocks
+// (interp/blocks.h), so self-modifying programs and resized grids check that every change to
+// the grid reaches them.
 //
 // Input layout, read front to back (bytes past the end read as 0, so every input is a case):
 //   2 bytes   grid width - 1, little-endian, modulo 1024
@@ -8,7 +10,9 @@
 //   1 byte    start direction (low 2 bits)
 //   1 byte    number of stack values to push (modulo 9)
 //   1 byte    number of registers to set (modulo 9)
-//   3 bytes   mouse buttons (1 left, 2 middle, 4 right), mouse x, mouse y
+//   3 bytes   mouse buttons (1 left, 2 middle, 4 right) and in the high 5 bits a resize r,
+//             mouse x, mouse y; with r above 0, each poll resizes the grid in use by r cells
+//             a side, as the memory editor may between two runs (pollFuzzHost)
 //   1 byte    length of the typed answer (modulo 5), then that many characters
 //   values    the stack values, then per register a 2-byte selector and a value
 //   the rest  the grid, row by row; cells it does not reach hold 0
@@ -32,6 +36,7 @@
 #include "graphics/random.h"
 #include "headless.h"
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "interp/runner.h"
 #include "media/events.h"
@@ -87,6 +92,7 @@ struct Answers {
     std::string typed;
     int32_t mouseX, mouseY;
     uint8_t mouseButtons;
+    uint8_t resize;
 };
 
 // What one run may still spend, and the answers it gives.
@@ -176,8 +182,17 @@ void installWrappers() {
 
 // ---- the host of both runs ----
 
+// A new size for the grid in use, the cells and the pointer left where they are, as the memory
+// editor's Modify Instruction Array leaves them: each side shrinks by r, or grows by r when it
+// is no longer than r.
+void resizeGrid(uint32_t r) {
+    machine.iw = machine.iw > r ? machine.iw - r : machine.iw + r;
+    machine.ih = machine.ih > r ? machine.ih - r : machine.ih + r;
+}
+
 bool pollFuzzHost() {
     interruptCheck(false);
+    if (budget.answers.resize != 0) resizeGrid(budget.answers.resize);
     return true;
 }
 
@@ -221,7 +236,9 @@ Answers readCase(Reader& in) {
     const uint8_t stackCount = in.byte() % 9;
     const uint8_t registerCount = in.byte() % 9;
     Answers answers{};
-    answers.mouseButtons = in.byte() & 7u;
+    const uint8_t buttons = in.byte();
+    answers.mouseButtons = buttons & 7u;
+    answers.resize = buttons >> 3;
     answers.mouseX = in.byte();
     answers.mouseY = in.byte();
     const uint8_t typedLength = in.byte() % (kLongestAnswer + 1);
@@ -314,6 +331,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     startRun(answers, random);
     std::memcpy(&machine, &start, sizeof machine);
+    // The grid was written behind the blocks' back: none may stay from an earlier case.
+    dropAllBlocks();
     resetRunner();
     runProgram(kFuzzHost, kMaxSteps);
     checkInvariants();

@@ -123,6 +123,15 @@ PROGRAMS = {
     "debug": ["U R U R XU R E"],
     "random": ["K k f i R E"],
     "clear": ["c n)R t i E"],
+    # Loops that the passes run as blocks: a countdown across a poll, one that rewrites its
+    # own column as it goes, a Q into the cell the block reaches next, a cycle of no-ops, and
+    # a register index that leaves the bank inside a loop.
+    "block-loop": ["900v", "   '", "   w", "   ?", "   ;", "   E"],
+    "block-rewrites-own-path": ["300v", "   '", "   w", "   w", "   1", "   s", "   3",
+                                "   Q", "   ?", "   ;", "   E"],
+    "block-writes-next-cell": [">5#34#0#9Q v", "^   ?w'    <"],
+    "block-noop-cycle": [">   "],
+    "block-register-wrap": ["1048575#]>u[Dv", "         ^   <"],
 }
 
 
@@ -162,6 +171,11 @@ def interp_seeds():
     write("interp", "edge-values", header + regs + b"CFBLiYZXs E")
     # The largest grids, where a wrap uses the full width and height: the pointer turns left
     # off column 0 and climbs the last column through every row.
+    # A loop whose grid each poll resizes (the high bits of the mouse-button byte).
+    rows = ["2000v  ", "    '  ", "    w  ", "    ?  ", "    ;  ", "    E  ", "       "]
+    case = bytearray(interp_case(7, "".join(rows).encode()))
+    case[7] = 1 | 2 << 3
+    write("interp", "block-resized-grid", bytes(case))
     for side in (1023, 1024):
         row = b"<1+" + b" " * (side - 5) + b"w^"
         write("interp", "grid-%d" % side, interp_case(side, row, height=side))
