@@ -23,6 +23,7 @@
 #include "graphics/primitives.h"
 #include "interp/machine.h"
 #include "media/screen.h"
+#include "media/screen_state.h"
 #include "media/window.h"
 
 #ifdef KORVANE_BENCH_INSTRUCTIONS
@@ -308,12 +309,23 @@ void presentFigures() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setupScreen(kWidth, kHeight, kWindowCaption);
+    // Words in every page of the canvas: pages never written all read one shared page of zeros,
+    // which would make reading the canvas look cheaper than it is.
+    for (uint32_t i = 0; i < kCanvasWords; ++i) Canvas[i] = (i * 2654435761u) & 0xFFFFFFu;
     double copy, rate;
     alternatingRates([](long) { copyCanvas(); }, [](long) { redraw(); }, copy, rate);
     std::printf("  plain copy of the canvas %12.1f frames/s  (%.1f MB each)\n", copy,
                 kWidth * kHeight * 4 / 1e6);
-    std::printf("  redraw %d x %d       %12.1f frames/s  %5.2f x the plain copy\n", kWidth, kHeight,
-                rate, rate / copy);
+    const bool wide = allowWideTransposes(true);
+    std::printf("  redraw %d x %d       %12.1f frames/s  %5.2f x the plain copy (%s)\n", kWidth,
+                kHeight, rate, rate / copy, wide ? "AVX2 8 x 8 blocks" : "4 x 4 blocks");
+    // Where the processor has AVX2, the 4 x 4 blocks every other x86 processor takes.
+    if (!wide) return;
+    allowWideTransposes(false);
+    alternatingRates([](long) { copyCanvas(); }, [](long) { redraw(); }, copy, rate);
+    allowWideTransposes(true);
+    std::printf("  redraw, 4 x 4 blocks only %11.1f frames/s  %5.2f x the plain copy\n", rate,
+                rate / copy);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // Copying the column-major canvas into the row-major surface and back.
 //
 // Both directions are a transpose. On a 0x00RRGGBB surface a pixel is a plain copy, so the
-// words move in 4 x 4 blocks: four loads down four canvas columns, a shuffle, and four stores
-// along four surface rows. The blocks walk tiles of 32 x 32 words, four rows at a time, so a
-// tile's columns and rows stay in cache and in the address translation buffers even at
-// 1600 x 1200. Presenting writes the surface with streaming stores where its rows allow:
-// nothing reads it back soon, and a streaming store need not first fetch the line it fills, so
-// the copy moves each word once each way, as a plain copy does. Surfaces with another channel
-// order convert every word and take the plain pixel walk.
+// words move in square blocks: loads down canvas columns, shuffles, and stores along surface
+// rows, 8 x 8 with AVX2 where the processor has it and 4 x 4 with SSE2 otherwise. The blocks
+// walk tiles of 64 columns by 256 rows: each column is read in runs of 1 KiB, which the
+// hardware prefetchers follow, where 128-byte runs were read far more slowly. Presenting writes the
+// surface with streaming stores where its rows allow: nothing reads it back soon, and a streaming
+// store need not first fetch the line it fills, so the copy moves each word once each way, as a
+// plain copy does. Surfaces with another channel order convert every word and take the plain pixel
+// walk.
 #include "media/screen.h"
 #include "media/screen_state.h"
 
@@ -17,11 +18,33 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// 8 x 8 blocks with AVX2, compiled for it function by function and taken only where the
+// processor has it.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KORVANE_WIDE_BLOCKS 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr int32_t kBand = 64;
-constexpr int32_t kTile = 32;
+// A tile of transposeWords: kTileLines lines of `in` (canvas columns when presenting), kTileLength
+// words down each. Runs of 1 KiB down each line are long enough for the prefetchers to follow,
+// and a tile's 64 KiB stay in the second-level cache while its blocks read them.
+constexpr int32_t kTileLines = 64;
+constexpr int32_t kTileLength = 256;
+
+// Whether transposes may take 8 x 8 blocks where the processor has AVX2.
+bool wideAllowed = true;
+
+bool processorHasWideBlocks() {
+#ifdef KORVANE_WIDE_BLOCKS
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+#else
+    return false;
+#endif
+}
 
 // Calls pixel(canvasIndex, surfaceWord) for every visible pixel, with the canvas stride H.
 template <typename Pixel> void walkPixels(const SurfacePixels& surface, Pixel pixel) {
@@ -38,10 +61,12 @@ template <typename Pixel> void walkPixels(const SurfacePixels& surface, Pixel pi
     }
 }
 
+using BlockCopy = void (*)(const uint32_t* in, size_t inStride, uint32_t* out, size_t outStride);
+
 // One 4 x 4 block of transposeWords: four words from each of four lines of `in`. Streaming
 // stores need `out` and its stride on 16-byte boundaries.
 template <bool Stream>
-void transposeBlock4(const uint32_t* in, size_t inStride, uint32_t* out, size_t outStride) {
+inline void transposeBlock4(const uint32_t* in, size_t inStride, uint32_t* out, size_t outStride) {
 #if defined(__SSE2__)
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + inStride));
@@ -64,27 +89,102 @@ void transposeBlock4(const uint32_t* in, size_t inStride, uint32_t* out, size_t 
 #endif
 }
 
+// Whole blocks of Block x Block words over `lines` lines of `length` words (both multiples of
+// Block), tile by tile, stepping pointers rather than multiplying out each block's place.
+template <int32_t Block, BlockCopy Copy>
+inline __attribute__((always_inline)) void transposeTiles(const uint32_t* in, size_t inStride,
+                                                          uint32_t* out, size_t outStride,
+                                                          int32_t lines, int32_t length) {
+    for (int32_t j0 = 0; j0 < length; j0 += kTileLength) {
+        const int32_t j1 = std::min(j0 + kTileLength, length);
+        for (int32_t i0 = 0; i0 < lines; i0 += kTileLines) {
+            const int32_t blocks = (std::min(i0 + kTileLines, lines) - i0) / Block;
+            for (int32_t j = j0; j < j1; j += Block) {
+                const uint32_t* from = in + static_cast<size_t>(i0) * inStride + j;
+                uint32_t* to = out + static_cast<size_t>(j) * outStride + i0;
+                for (int32_t k = 0; k < blocks; ++k, from += Block * inStride, to += Block)
+                    Copy(from, inStride, to, outStride);
+            }
+        }
+    }
+}
+
+template <bool Stream>
+void transposeTiles4(const uint32_t* in, size_t inStride, uint32_t* out, size_t outStride,
+                     int32_t lines, int32_t length) {
+    transposeTiles<4, transposeBlock4<Stream>>(in, inStride, out, outStride, lines, length);
+}
+
+#ifdef KORVANE_WIDE_BLOCKS
+// One 8 x 8 block with AVX2: eight words from each of eight lines of `in`. Streaming stores need
+// `out` and its stride on 32-byte boundaries.
+template <bool Stream>
+__attribute__((target("avx2"))) inline void transposeBlock8(const uint32_t* in, size_t inStride,
+                                                            uint32_t* out, size_t outStride) {
+    __m256i line[8], pair[8], quad[8];
+    for (size_t i = 0; i < 8; ++i)
+        line[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i * inStride));
+    // Within each 128-bit half: pairs of lines interleaved by words, then by pairs of words.
+    for (size_t i = 0; i < 8; i += 2) {
+        pair[i] = _mm256_unpacklo_epi32(line[i], line[i + 1]);
+        pair[i + 1] = _mm256_unpackhi_epi32(line[i], line[i + 1]);
+    }
+    for (size_t i = 0; i < 8; i += 4) {
+        quad[i] = _mm256_unpacklo_epi64(pair[i], pair[i + 2]);
+        quad[i + 1] = _mm256_unpackhi_epi64(pair[i], pair[i + 2]);
+        quad[i + 2] = _mm256_unpacklo_epi64(pair[i + 1], pair[i + 3]);
+        quad[i + 3] = _mm256_unpackhi_epi64(pair[i + 1], pair[i + 3]);
+    }
+    // quad[k] holds word k of lines 0-3 in its low half and word k + 4 in its high half; the
+    // halves of lines 4-7 are in quad[k + 4].
+    for (size_t k = 0; k < 4; ++k) {
+        const __m256i low = _mm256_permute2x128_si256(quad[k], quad[k + 4], 0x20);
+        const __m256i high = _mm256_permute2x128_si256(quad[k], quad[k + 4], 0x31);
+        __m256i* toLow = reinterpret_cast<__m256i*>(out + k * outStride);
+        __m256i* toHigh = reinterpret_cast<__m256i*>(out + (k + 4) * outStride);
+        if (Stream) {
+            _mm256_stream_si256(toLow, low);
+            _mm256_stream_si256(toHigh, high);
+        } else {
+            _mm256_storeu_si256(toLow, low);
+            _mm256_storeu_si256(toHigh, high);
+        }
+    }
+}
+
+template <bool Stream>
+__attribute__((target("avx2"))) void transposeTiles8(const uint32_t* in, size_t inStride,
+                                                     uint32_t* out, size_t outStride, int32_t lines,
+                                                     int32_t length) {
+    transposeTiles<8, transposeBlock8<Stream>>(in, inStride, out, outStride, lines, length);
+}
+#endif
+
 // out[j * outStride + i] = in[i * inStride + j] for i < lines, j < length: the lines of `in`
 // become the columns of `out`. A line of the canvas is a column, one of the surface a row.
-// Whole blocks tile by tile; then the last lines and the last words of every line one by one.
+// Whole 8 x 8 blocks where the processor has AVX2, whole 4 x 4 blocks in what they leave, then
+// the last lines and the last words of every line one by one.
 template <bool Stream>
 void transposeWords(const uint32_t* in, size_t inStride, uint32_t* out, size_t outStride,
                     int32_t lines, int32_t length) {
     const auto copyOne = [&](int32_t i, int32_t j) {
         out[static_cast<size_t>(j) * outStride + i] = in[static_cast<size_t>(i) * inStride + j];
     };
-    const int32_t wholeLines = lines & ~3, wholeLength = length & ~3;
-    for (int32_t j0 = 0; j0 < wholeLength; j0 += kTile) {
-        const int32_t j1 = std::min(j0 + kTile, wholeLength);
-        for (int32_t i0 = 0; i0 < wholeLines; i0 += kTile) {
-            const int32_t i1 = std::min(i0 + kTile, wholeLines);
-            for (int32_t j = j0; j < j1; j += 4)
-                for (int32_t i = i0; i < i1; i += 4)
-                    transposeBlock4<Stream>(in + static_cast<size_t>(i) * inStride + j, inStride,
-                                            out + static_cast<size_t>(j) * outStride + i,
-                                            outStride);
-        }
+    // [0, wideLines) x [0, wideLength) goes in 8 x 8 blocks.
+    int32_t wideLines = 0, wideLength = 0;
+#ifdef KORVANE_WIDE_BLOCKS
+    if (wideAllowed && processorHasWideBlocks()) {
+        wideLines = lines & ~7;
+        wideLength = length & ~7;
+        transposeTiles8<Stream>(in, inStride, out, outStride, wideLines, wideLength);
     }
+#endif
+    const int32_t wholeLines = lines & ~3, wholeLength = length & ~3;
+    transposeTiles4<Stream>(in + static_cast<size_t>(wideLines) * inStride, inStride,
+                            out + wideLines, outStride, wholeLines - wideLines, wholeLength);
+    transposeTiles4<Stream>(in + wideLength, inStride,
+                            out + static_cast<size_t>(wideLength) * outStride, outStride, wideLines,
+                            wholeLength - wideLength);
     for (int32_t i = wholeLines; i < lines; ++i)
         for (int32_t j = 0; j < length; ++j) copyOne(i, j);
     for (int32_t j = wholeLength; j < length; ++j)
@@ -128,6 +228,11 @@ void presentWords(const uint32_t* canvas, size_t stride, const SurfacePixels& su
 }
 
 } // namespace
+
+bool allowWideTransposes(bool allowed) {
+    wideAllowed = allowed;
+    return allowed && processorHasWideBlocks();
+}
 
 void presentCanvas(const uint32_t* canvas) {
     const ChannelLayout layout = screenState.layout;

@@ -24,6 +24,10 @@ extern ScreenState screenState;
 // Points the screen at another surface (a test's surface with its own channel order), or at
 // the off-screen pixels with null. The caller keeps ownership of the surface.
 void attachSurface(SDL_Surface* surface);
+// Whether presenting and capturing may copy 8 x 8 blocks with AVX2 on processors that have it
+// (allowed unless a test says otherwise, to check the 4 x 4 path gives the same pixels). Returns
+// whether the 8 x 8 blocks are now in use.
+bool allowWideTransposes(bool allowed);
 // The part of the screen that both W x H and the pixels cover: min(W, surface width) by
 // min(H, surface height), never negative.
 void visibleSize(int32_t& width, int32_t& height);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +45,22 @@ class ScreenTest : public ::testing::Test {
     void SetUp() override { setupScreen(256, 256, kCaption); }
 };
 
+// Presenting and capturing copy 8 x 8 blocks with AVX2 where the processor has it and 4 x 4
+// blocks elsewhere; each path must give every pixel.
+class TransposePathTest : public ScreenTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (allowWideTransposes(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor has no AVX2";
+    }
+    void TearDown() override { allowWideTransposes(true); }
+};
+
+std::string pathName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "Avx2Blocks" : "Sse2Blocks";
+}
+
 TEST_F(ScreenTest, SetupOpensTheWindowAtTheGivenSize) {
     setupScreen(640, 200, kCaption);
     EXPECT_EQ(screenWidth, 640);
@@ -59,7 +76,7 @@ TEST_F(ScreenTest, SetupOpensTheWindowAtTheGivenSize) {
     EXPECT_EQ(SDL_EnableUNICODE(-1), 1);
 }
 
-TEST_F(ScreenTest, PresentShowsEachPixelInPlaceAndCaptureReversesIt) {
+TEST_P(TransposePathTest, PresentShowsEachPixelInPlaceAndCaptureReversesIt) {
     // Setting up again at another size must move the stride to the new H.
     const int32_t sizes[][2] = {{256, 256}, {640, 200}, {64, 1200}, {1600, 64}, {256, 256}};
     for (const auto& size : sizes) {
@@ -147,11 +164,12 @@ TEST_F(ScreenTest, OtherChannelOrdersShowTheSameColours) {
 // where the rows start within a line decides which columns go which way. Surfaces over one
 // buffer at every word offset within a line, with rows as wide as the window or padded, must
 // show every pixel and leave the padding and the words around the pixels alone.
-TEST_F(ScreenTest, PresentingShowsEveryPixelWhereverTheRowsStartInALine) {
+TEST_P(TransposePathTest, PresentingShowsEveryPixelWhereverTheRowsStartInALine) {
     constexpr uint32_t kGuard = 0xA5A5A5A5u;
     const struct {
         int32_t w, h, pitchWords;
-    } shapes[] = {{64, 37, 64}, {100, 21, 112}, {100, 21, 100}, {1600, 9, 1600}, {35, 40, 48}};
+    } shapes[] = {{64, 37, 64},    {100, 21, 112}, {100, 21, 100},
+                  {1600, 9, 1600}, {35, 40, 48},   {40, 300, 48}};
     for (const auto& shape : shapes) {
         screenWidth = shape.w;
         screenHeight = shape.h;
@@ -183,6 +201,8 @@ TEST_F(ScreenTest, PresentingShowsEveryPixelWhereverTheRowsStartInALine) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBlockSizes, TransposePathTest, ::testing::Bool(), pathName);
 
 // A pixel format that gives only its masks, with every shift and loss 0, as the browser's
 // emulated SDL does: the channels must still land where the masks say.
