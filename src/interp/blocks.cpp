@@ -287,27 +287,44 @@ Block* blockAt(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow)
     return index == kNoBlock ? &noBlock : &pools.blocks[index];
 }
 
-// The stack as the blocks keep it: sp and the top value in registers, every other slot in the
-// ring as the machine's own push and pop would leave it. The top's slot is written when the top
-// moves and when the blocks hand the passes back, so a pop leaves the popped value in the slot
-// above, as it does on the machine.
+// The stack as the blocks keep it: sp and the top three values in registers, every other slot
+// in the ring as the machine's own push and pop would leave it. A slot is written as its value
+// leaves the registers, and the three when the blocks hand the passes back, so a pop leaves the
+// popped value in the slot above, as it does on the machine. Three is as deep as a body reaches.
 struct BlockStack {
     uint32_t sp;
     double dc;
     double top;
+    double second;
+    double third;
 
-    double& at(uint32_t n) { return n == 0 ? top : machine.stack[(sp - n) & kRingMask]; }
+    double& slot(uint32_t n) { return machine.stack[(sp - n) & kRingMask]; }
+    double& at(uint32_t n) { return n == 0 ? top : n == 1 ? second : n == 2 ? third : slot(n); }
     void push(double v) {
-        machine.stack[sp] = top;
-        sp = (sp + 1) & kRingMask;
+        slot(2) = third;
+        third = second;
+        second = top;
         top = v;
+        sp = (sp + 1) & kRingMask;
     }
     double pop() {
         const double v = top;
-        machine.stack[sp] = v;
+        slot(0) = v;
+        top = second;
+        second = third;
+        third = slot(3);
         sp = (sp - 1) & kRingMask;
-        top = machine.stack[sp];
         return v;
+    }
+    void load() {
+        top = slot(0);
+        second = slot(1);
+        third = slot(2);
+    }
+    void store() {
+        slot(0) = top;
+        slot(1) = second;
+        slot(2) = third;
     }
 };
 
@@ -384,7 +401,8 @@ BlockStop runBlocks(BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     opCode = kCode;
     noBlockOp.code = &&noBlockStop;
     const uint32_t width = columnEnd / kGridSize, height = lastRow + 1;
-    BlockStack s{r.sp, r.dc, machine.stack[r.sp]};
+    BlockStack s{r.sp, r.dc, 0.0, 0.0, 0.0};
+    s.load();
     uint32_t cell = r.cell, id = r.id, left = r.left, c = r.c, taken = 0;
     BlockStop stop = BlockStop::noBlock;
     Block* block = nullptr;
@@ -525,7 +543,7 @@ noBlockStop:
 
 #undef KV_NEXT
 out:
-    machine.stack[s.sp] = s.top;
+    s.store();
     r.cell = cell;
     r.id = id;
     r.left = left;
