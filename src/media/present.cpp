@@ -90,7 +90,7 @@ inline void transposeBlock4(const uint32_t* in, size_t inStride, uint32_t* out, 
 }
 
 // Whole blocks of Block x Block words over `lines` lines of `length` words (both multiples of
-// Block), tile by tile, stepping pointers rather than multiplying out each block's place.
+// Block), tile by tile.
 template <int32_t Block, BlockCopy Copy>
 inline __attribute__((always_inline)) void transposeTiles(const uint32_t* in, size_t inStride,
                                                           uint32_t* out, size_t outStride,
@@ -98,12 +98,14 @@ inline __attribute__((always_inline)) void transposeTiles(const uint32_t* in, si
     for (int32_t j0 = 0; j0 < length; j0 += kTileLength) {
         const int32_t j1 = std::min(j0 + kTileLength, length);
         for (int32_t i0 = 0; i0 < lines; i0 += kTileLines) {
-            const int32_t blocks = (std::min(i0 + kTileLines, lines) - i0) / Block;
+            const size_t i1 = static_cast<size_t>(std::min(i0 + kTileLines, lines));
             for (int32_t j = j0; j < j1; j += Block) {
-                const uint32_t* from = in + static_cast<size_t>(i0) * inStride + j;
-                uint32_t* to = out + static_cast<size_t>(j) * outStride + i0;
-                for (int32_t k = 0; k < blocks; ++k, from += Block * inStride, to += Block)
-                    Copy(from, inStride, to, outStride);
+                // Line 0 at word j, and row j: each block's place is an offset from these that
+                // the compiler steps, and no pointer is formed past the last block.
+                const uint32_t* from = in + j;
+                uint32_t* to = out + static_cast<size_t>(j) * outStride;
+                for (size_t i = static_cast<size_t>(i0); i < i1; i += Block)
+                    Copy(from + i * inStride, inStride, to + i, outStride);
             }
         }
     }
