@@ -1,8 +1,9 @@
 // The block pools, the decoder, the drops and the block runner (blocks.h, grid_write.h).
 //
 // An entry map gives each (cell, direction) of the grid its block: 0 not decoded yet,
-// kNoBlock when the cell starts none. Every entry set and every cell covered is logged, so a
-// drop clears only those and costs what the blocks cost to decode, never the whole map.
+// kTableCell or kRewrittenCell when the cell starts none. Every entry set and every cell covered is
+// logged, so a drop clears only those and costs what the blocks cost to decode, never the whole
+// map.
 #include "interp/blocks.h"
 
 #include "interp/core_bodies.h"
@@ -45,7 +46,8 @@ enum class Op : uint8_t {
     end,
     skipIfZeroEnd,
     duplicateSkipIfZeroEnd,
-    noBlock,
+    tableCell,
+    rewrittenCell,
 };
 
 // Where a block stops when the write of its Q dropped the blocks: the cell after the Q, the
@@ -80,7 +82,8 @@ struct Block {
     double literal;
 };
 
-constexpr uint16_t kNoBlock = 0xFFFF;
+constexpr uint16_t kTableCell = 0xFFFE;
+constexpr uint16_t kRewrittenCell = 0xFFFF;
 constexpr uint32_t kMaxBlocks = 1u << 15;
 constexpr uint32_t kMaxOps = 1u << 17;
 constexpr uint32_t kMaxEntries = 1u << 16;
@@ -96,6 +99,7 @@ struct Pools {
     uint32_t covered;
     uint32_t blockCount; // the blocks in use, block 0 not counted
     uint32_t opCount;
+    uint32_t decodes;
     // What the blocks were decoded for.
     uint32_t iw, ih, kindsChanges;
 };
@@ -104,10 +108,13 @@ Pools pools;
 // The code of each operation, by Op, published by runBlocks before it first decodes.
 const void* const* opCode = nullptr;
 
-// What a cell that starts no block leads to: one pass, the first of which is its noBlock
-// operation, so that a link to it needs no test of its own.
-BlockOp noBlockOp;
-Block noBlock = {{nullptr, nullptr}, &noBlockOp, {0, 0}, 1, 0, 0, false, false, 1.0};
+// The blocks of the cells that start none, so that a link to one needs no test of its own: the
+// cell's first instruction needs the table, or it was rewritten while covered. Each is one pass
+// long, so that it is entered only when a pass is left for that cell, and its one operation
+// hands the passes back.
+BlockOp tableCellOp, rewrittenCellOp;
+Block tableCell = {{nullptr, nullptr}, &tableCellOp, {0, 0}, 1, 0, 0, false, false, 1.0};
+Block rewrittenCell = {{nullptr, nullptr}, &rewrittenCellOp, {0, 0}, 1, 0, 0, false, false, 1.0};
 
 uint32_t cellAfterIn(uint32_t cell, uint32_t d, uint32_t columnEnd, uint32_t lastRow) {
     switch (d) {
@@ -134,7 +141,7 @@ struct LiteralStack {
 struct Decoder {
     LiteralStack literal{1.0, 0.0, false};
     bool literalKnown = false;
-    Op lastOp = Op::noBlock;
+    Op lastOp = Op::end;
 
     BlockOp& emit(Op op) {
         BlockOp& o = pools.ops[pools.opCount++];
@@ -201,6 +208,7 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
         dropAllBlocks();
     const uint32_t key = cell * 4 + id;
     const Fast* const kinds = passKinds;
+    pools.decodes++;
     const uint16_t index = static_cast<uint16_t>(pools.blockCount + 1);
     Block& block = pools.blocks[index];
     block.ops = &pools.ops[pools.opCount];
@@ -258,8 +266,14 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
         if (end == Op::skipIfZeroEnd) break;
     }
     if (count == 0) {
-        setEntry(key, kNoBlock);
-        return &noBlock;
+        if (blockCover[cell] & kCellRewritten) {
+            setEntry(key, kRewrittenCell);
+            return &rewrittenCell;
+        }
+        // Covered, so that a write which makes it a cell of the passes is seen.
+        cover(cell);
+        setEntry(key, kTableCell);
+        return &tableCell;
     }
     d.flushLiteral();
     // w ? pops the copy it has just pushed: one operation tests the top.
@@ -284,7 +298,8 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
 Block* blockAt(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow) {
     const uint16_t index = pools.entry[cell * 4 + id];
     if (index == 0) return decodeBlock(cell, id, columnEnd, lastRow);
-    return index == kNoBlock ? &noBlock : &pools.blocks[index];
+    if (index == kTableCell) return &tableCell;
+    return index == kRewrittenCell ? &rewrittenCell : &pools.blocks[index];
 }
 
 // The stack as the blocks keep it: sp and the top three values in registers, every other slot
@@ -361,10 +376,10 @@ void checkBlocksFit() {
 }
 
 BlockCounts blockCounts() {
-    return {pools.blockCount, pools.opCount, blockDrops};
+    return {pools.blockCount, pools.opCount, blockDrops, pools.decodes};
 }
 
-BlockStop runBlocks(BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
+BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     // In the order of Op.
     static const void* const kCode[] = {
         &&pushConstant,
@@ -394,17 +409,19 @@ BlockStop runBlocks(BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
         &&end,
         &&skipIfZeroEnd,
         &&duplicateSkipIfZeroEnd,
-        &&noBlockStop,
+        &&tableCellStop,
+        &&rewrittenCellStop,
     };
-    static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Op::noBlock) + 1,
+    static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Op::rewrittenCell) + 1,
                   "an address for every operation");
     opCode = kCode;
-    noBlockOp.code = &&noBlockStop;
+    tableCellOp.code = &&tableCellStop;
+    rewrittenCellOp.code = &&rewrittenCellStop;
     const uint32_t width = columnEnd / kGridSize, height = lastRow + 1;
     BlockStack s{r.sp, r.dc, 0.0, 0.0, 0.0};
     s.load();
     uint32_t cell = r.cell, id = r.id, left = r.left, c = r.c, taken = 0;
-    BlockStop stop = BlockStop::noBlock;
+    BlockStop stop = BlockStop::rewrittenCell;
     Block* block = nullptr;
     Block* next = blockAt(cell, id, columnEnd, lastRow);
     bool indexMoved = false; // the block just run may have left rp past the bank
@@ -538,8 +555,11 @@ finish:
         if (drops == blockDrops) block->link[taken] = next;
     }
     goto advance;
-noBlockStop:
-    stop = BlockStop::noBlock;
+tableCellStop:
+    stop = BlockStop::tableCell;
+    goto out;
+rewrittenCellStop:
+    stop = BlockStop::rewrittenCell;
 
 #undef KV_NEXT
 out:

@@ -19,26 +19,29 @@
 // block that does not fit the passes left costs the per-instruction loop little.
 constexpr uint32_t kBlockCap = 128;
 
-// What the passes between polls hold in registers, as a block leaves it.
+// What the passes between polls hold, by reference: runBlocks reads it as it starts and writes
+// it back as it hands the passes back, each item on its own, so that no later read of two at
+// once has to wait for two separate writes.
 struct BlockRun {
-    uint32_t cell; // the pointer: ix * kGridSize + iy, inside the grid in use
-    uint32_t id;
-    uint32_t sp;
-    double dc;
-    uint32_t c;    // the last character fetched
-    uint32_t left; // passes still to run
+    uint32_t& cell; // the pointer: ix * kGridSize + iy, inside the grid in use
+    uint32_t& id;
+    uint32_t& sp;
+    double& dc;
+    uint32_t& c;    // the last character fetched
+    uint32_t& left; // passes still to run
 };
 
-// Why runBlocks handed the passes back: the cell starts no block (its first instruction needs
-// the table, or was rewritten while covered), or the next block is longer than the passes left.
-enum class BlockStop : uint8_t { noBlock, tooLong };
+// Why runBlocks handed the passes back: the cell starts no block because its first instruction
+// needs the table or because it was rewritten while covered, or the next block is longer than
+// the passes left.
+enum class BlockStop : uint8_t { tableCell, rewrittenCell, tooLong };
 
 // Runs blocks back to back from r's cell and direction while the next block fits the passes
 // left, in the grid in use whose last column starts at columnEnd - kGridSize and whose last
 // row is lastRow. Needs the machine in the state the passes run in place (normal mode, sp and
 // rp in range, the pointer inside the grid). Leaves r, machine.rp, the rings and the grid
 // exactly as running the same passes one at a time would; rp may be left past the bank.
-BlockStop runBlocks(BlockRun& r, uint32_t columnEnd, uint32_t lastRow);
+BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow);
 
 // At the start of each stretch: drops every block when the grid in use or the byte kinds have
 // changed since the blocks were decoded.
@@ -49,5 +52,6 @@ struct BlockCounts {
     uint32_t blocks;
     uint32_t ops;
     uint32_t drops;
+    uint32_t decodes; // cells looked at to decode, blocks or not, since the program started
 };
 BlockCounts blockCounts();

@@ -364,21 +364,16 @@ uint32_t runPassesInPlace(uint32_t passes) {
     if (!s.held) return 0;
     checkBlocksFit();
     Next next = Next::fresh;
-    // Passes the per-instruction loop runs before the blocks go on: one past a cell that starts
-    // no block, or all that are left once the next block is longer than they are.
+    // Passes the per-instruction loop runs before the blocks go on: one for a cell rewritten
+    // while covered, or all that are left once the next block is longer than they are.
     uint32_t single = 0;
     for (;;) {
         if (single == 0) {
-            BlockRun r{s.hot.cell, s.id, s.hot.sp, s.hot.dc, s.hot.c, s.hot.left};
-            const BlockStop stop = runBlocks(r, s.columnEnd, s.lastRow);
-            s.hot.cell = r.cell;
-            s.id = r.id;
-            s.hot.sp = r.sp;
-            s.hot.dc = r.dc;
-            s.hot.c = r.c;
-            s.hot.left = r.left;
-            // An index past the bank: the next pass is runStep's, which brings it back.
-            if (s.hot.left == 0 || machine.rp > kRingMask) break;
+            const BlockStop stop =
+                runBlocks({s.hot.cell, s.id, s.hot.sp, s.hot.dc, s.hot.c, s.hot.left}, s.columnEnd,
+                          s.lastRow);
+            // A table instruction, or an index past the bank: the next pass is runStep's.
+            if (s.hot.left == 0 || stop == BlockStop::tableCell || machine.rp > kRingMask) break;
             single = stop == BlockStop::tooLong ? s.hot.left : 1;
             next = Next::fresh;
         }

@@ -244,6 +244,18 @@ TEST_F(BlocksTest, ADigitRunAfterALiteralsEndIsOnePush) {
     EXPECT_EQ(machine.dc, 1.0);
 }
 
+// A cell that needs the table is decoded once and marked, however often the loop reaches it:
+// the second g is where the passes start again after the first. Each stretch is one round of
+// the loop (the first two meet its cells facing other ways).
+TEST_F(BlocksTest, ATableCellIsDecodedOnce) {
+    loadGrid(">1ggDDDD v\n^        <\n");
+    for (int round = 0; round < 2; round++) ASSERT_EQ(runPasses(20), 20u);
+    const BlockCounts seen = blockCounts();
+    for (int round = 0; round < 200; round++) ASSERT_EQ(runPasses(20), 20u);
+    EXPECT_EQ(blockCounts().decodes, seen.decodes);
+    EXPECT_EQ(blockCounts().blocks, seen.blocks);
+}
+
 // Every block the pools can hold and then some: a row of increments whose width is not a
 // multiple of the cap starts a new block at every turn round it, until the op pool is full.
 TEST_F(BlocksTest, FullPoolsAreEmptiedAndFilledAgain) {
