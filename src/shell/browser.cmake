@@ -12,6 +12,10 @@
 # them and all they call uninstrumented by itself, with no list to keep by hand that would be
 # unsafe once it went stale. The symbol map (korvane.js.symbols) names the module's functions
 # for tests/web/bench.mjs, which reports whether that still holds.
+#
+# Binaryen inlines every function that has one caller, however large, which put the loop of the
+# blocks and the four per-direction loops into runPassesInPlace as one function; V8 compiles
+# countdown's loop about 4 % faster when those large loops stay functions of their own.
 add_executable(korvane browser_main.cpp browser_debug.cpp)
 target_link_libraries(korvane PRIVATE korvane_shell PkgConfig::SDL)
 set(korvane_browser_exports
@@ -33,6 +37,7 @@ target_link_options(korvane PRIVATE
   "-sEXPORTED_FUNCTIONS=${korvane_browser_export_list}"
   "-sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,HEAPF64"
   --emit-symbol-map
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=500
   "--js-library=${CMAKE_SOURCE_DIR}/src/media/browser_pause.js")
 set_property(TARGET korvane APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/media/browser_pause.js)
