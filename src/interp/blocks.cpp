@@ -424,6 +424,9 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     BlockStop stop = BlockStop::rewrittenCell;
     Block* block = nullptr;
     Block* next = blockAt(cell, id, columnEnd, lastRow);
+    // The block at whose end the pointer stands, taken the way `taken` says; null while cell, id
+    // and c themselves say where it is. They are worked out from it only when the blocks stop.
+    const Block* ended = nullptr;
     bool indexMoved = false; // the block just run may have left rp past the bank
     const BlockOp* op;
 
@@ -530,6 +533,7 @@ putCell : {
     left -= op->exit.count;
     c = 'Q';
     s.dc = 1.0;
+    ended = nullptr;
     next = blockAt(cell, id, columnEnd, lastRow);
     goto advance;
 }
@@ -543,12 +547,15 @@ duplicateSkipIfZeroEnd:
     taken = body::skipsIfZeroAfterDuplicate(s) ? 1 : 0;
 finish:
     left -= block->count;
+    if (block->literalKnown) s.dc = block->literal;
+    next = block->link[taken];
+    ended = block;
+    if (__builtin_expect(next != nullptr, 1)) goto advance;
     cell = block->next[taken];
     id = block->id;
     c = block->last;
-    if (block->literalKnown) s.dc = block->literal;
-    next = block->link[taken];
-    if (__builtin_expect(next == nullptr, 0)) {
+    ended = nullptr;
+    {
         const uint32_t drops = blockDrops;
         next = blockAt(cell, id, columnEnd, lastRow);
         // A decode that filled a pool dropped this block with the rest.
@@ -563,6 +570,11 @@ rewrittenCellStop:
 
 #undef KV_NEXT
 out:
+    if (ended != nullptr) {
+        cell = ended->next[taken];
+        id = ended->id;
+        c = ended->last;
+    }
     s.store();
     r.cell = cell;
     r.id = id;
