@@ -15,7 +15,7 @@
 #
 # Binaryen inlines every function that has one caller, however large, which put the loop of the
 # blocks and the four per-direction loops into runPassesInPlace as one function; V8 compiles
-# countdown's loop about 4 % faster when those large loops stay functions of their own.
+# countdown's loop a few per cent faster when those large loops stay functions of their own.
 add_executable(korvane browser_main.cpp browser_debug.cpp)
 target_link_libraries(korvane PRIVATE korvane_shell PkgConfig::SDL)
 set(korvane_browser_exports
