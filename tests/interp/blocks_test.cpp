@@ -256,6 +256,18 @@ TEST_F(BlocksTest, ATableCellIsDecodedOnce) {
     EXPECT_EQ(blockCounts().blocks, seen.blocks);
 }
 
+// A loop that writes into its own path on every round drops its blocks once: the cell written
+// while covered stays out of blocks from then on, so the loop is not decoded again each round.
+TEST_F(BlocksTest, ALoopRewritingItsOwnPathSettles) {
+    loadGrid("90v\n  '\n  w\n  3\n  2\n  #\n  1\n  1\n  #\n  2\n  Q\n   \n  ?\n  ;\n  E\n");
+    for (int round = 0; round < 3; round++) ASSERT_EQ(runPasses(14), 14u);
+    const BlockCounts settled = blockCounts();
+    for (int round = 0; round < 50; round++) ASSERT_EQ(runPasses(14), 14u);
+    EXPECT_EQ(blockCounts().drops, settled.drops);
+    EXPECT_EQ(blockCounts().decodes, settled.decodes);
+    EXPECT_EQ(stackAt(0), 90.0 - 53);
+}
+
 // Every block the pools can hold and then some: a row of increments whose width is not a
 // multiple of the cap starts a new block at every turn round it, until the op pool is full.
 TEST_F(BlocksTest, FullPoolsAreEmptiedAndFilledAgain) {
