@@ -244,27 +244,30 @@ TEST_F(BlocksTest, ADigitRunAfterALiteralsEndIsOnePush) {
     EXPECT_EQ(machine.dc, 1.0);
 }
 
+// Runs a loop one round per stretch, so that every stretch meets the same cells: after the first
+// `settling` rounds its blocks must stay as they are, neither decoded nor dropped again.
+void expectSettledAfter(int settling, uint32_t round) {
+    for (int i = 0; i < settling; i++) ASSERT_EQ(runPasses(round), round);
+    const BlockCounts settled = blockCounts();
+    for (int i = 0; i < 50; i++) ASSERT_EQ(runPasses(round), round);
+    EXPECT_EQ(blockCounts().decodes, settled.decodes);
+    EXPECT_EQ(blockCounts().drops, settled.drops);
+    EXPECT_EQ(blockCounts().blocks, settled.blocks);
+}
+
 // A cell that needs the table is decoded once and marked, however often the loop reaches it:
-// the second g is where the passes start again after the first. Each stretch is one round of
-// the loop (the first two meet its cells facing other ways).
+// the second g is where the passes start again after the first. The first two rounds meet the
+// loop's cells facing other ways.
 TEST_F(BlocksTest, ATableCellIsDecodedOnce) {
     loadGrid(">1ggDDDD v\n^        <\n");
-    for (int round = 0; round < 2; round++) ASSERT_EQ(runPasses(20), 20u);
-    const BlockCounts seen = blockCounts();
-    for (int round = 0; round < 200; round++) ASSERT_EQ(runPasses(20), 20u);
-    EXPECT_EQ(blockCounts().decodes, seen.decodes);
-    EXPECT_EQ(blockCounts().blocks, seen.blocks);
+    expectSettledAfter(2, 20);
 }
 
 // A loop that writes into its own path on every round drops its blocks once: the cell written
 // while covered stays out of blocks from then on, so the loop is not decoded again each round.
 TEST_F(BlocksTest, ALoopRewritingItsOwnPathSettles) {
     loadGrid("90v\n  '\n  w\n  3\n  2\n  #\n  1\n  1\n  #\n  2\n  Q\n   \n  ?\n  ;\n  E\n");
-    for (int round = 0; round < 3; round++) ASSERT_EQ(runPasses(14), 14u);
-    const BlockCounts settled = blockCounts();
-    for (int round = 0; round < 50; round++) ASSERT_EQ(runPasses(14), 14u);
-    EXPECT_EQ(blockCounts().drops, settled.drops);
-    EXPECT_EQ(blockCounts().decodes, settled.decodes);
+    expectSettledAfter(3, 14);
     EXPECT_EQ(stackAt(0), 90.0 - 53);
 }
 
