@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the generated seed corpora under fuzz/corpus/ (the PNG seeds are copied from the
-PngSuite instead). Run from anywhere: python3 fuzz/make_seeds.py. The output is committed, so
-this only needs running again when a seed list below changes."""
+"""Writes the generated seed corpora under fuzz/corpus/. The seeds built from PNG files read
+them from the PngSuite copy in fuzz/corpus/png, or from the folder in $KORVANE_PNGSUITE. Run
+from anywhere: python3 fuzz/make_seeds.py. The output is committed, so this only needs running
+again when a seed list below changes."""
 import base64
 import os
 import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SUITE = os.path.join(HERE, "..", "..", "shared", "pngsuite")
+SUITE = os.environ.get("KORVANE_PNGSUITE", os.path.join(HERE, "corpus", "png"))
 
 
 def write(target, name, data):
