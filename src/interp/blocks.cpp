@@ -43,6 +43,11 @@ enum class Op : uint8_t {
     popIndex,
     getCell,
     putCell,
+    duplicateTwo,
+    remainder,
+    squareRoot,
+    pushPi,
+    push255,
     end,
     skipIfZeroEnd,
     duplicateSkipIfZeroEnd,
@@ -196,6 +201,11 @@ Op operationOf(Fast k) {
     case Fast::pushIndex: return Op::pushIndex;
     case Fast::popIndex: return Op::popIndex;
     case Fast::getCell: return Op::getCell;
+    case Fast::duplicateTwo: return Op::duplicateTwo;
+    case Fast::remainder: return Op::remainder;
+    case Fast::squareRoot: return Op::squareRoot;
+    case Fast::pushPi: return Op::pushPi;
+    case Fast::push255: return Op::push255;
     default: return Op::end; // not reached: the other kinds are handled by the decoder
     }
 }
@@ -382,35 +392,23 @@ BlockCounts blockCounts() {
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     // In the order of Op.
     static const void* const kCode[] = {
-        &&pushConstant,
-        &&digit,
-        &&point,
-        &&drop,
-        &&duplicate,
-        &&swapTop,
-        &&rotateThree,
-        &&add,
-        &&subtract,
-        &&multiply,
-        &&divide,
-        &&increment,
-        &&decrement,
-        &&logicalNot,
-        &&equal,
-        &&greater,
-        &&pushRegister,
-        &&popRegister,
-        &&nextRegister,
-        &&previousRegister,
-        &&pushIndex,
-        &&popIndex,
-        &&getCell,
-        &&putCell,
-        &&end,
-        &&skipIfZeroEnd,
-        &&duplicateSkipIfZeroEnd,
-        &&tableCellStop,
-        &&rewrittenCellStop,
+        &&pushConstant,  &&digit,
+        &&point,         &&drop,
+        &&duplicate,     &&swapTop,
+        &&rotateThree,   &&add,
+        &&subtract,      &&multiply,
+        &&divide,        &&increment,
+        &&decrement,     &&logicalNot,
+        &&equal,         &&greater,
+        &&pushRegister,  &&popRegister,
+        &&nextRegister,  &&previousRegister,
+        &&pushIndex,     &&popIndex,
+        &&getCell,       &&putCell,
+        &&duplicateTwo,  &&remainder,
+        &&squareRoot,    &&pushPi,
+        &&push255,       &&end,
+        &&skipIfZeroEnd, &&duplicateSkipIfZeroEnd,
+        &&tableCellStop, &&rewrittenCellStop,
     };
     static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Op::rewrittenCell) + 1,
                   "an address for every operation");
@@ -537,6 +535,21 @@ putCell : {
     next = blockAt(cell, id, columnEnd, lastRow);
     goto advance;
 }
+duplicateTwo:
+    body::duplicateTwo(s);
+    KV_NEXT();
+remainder:
+    body::remainder(s);
+    KV_NEXT();
+squareRoot:
+    body::squareRoot(s);
+    KV_NEXT();
+pushPi:
+    body::pushPi(s);
+    KV_NEXT();
+push255:
+    body::push255(s);
+    KV_NEXT();
 end:
     taken = 0;
     goto finish;

@@ -8,6 +8,7 @@
 // that does not keep one going (the list below says which keep it).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -52,7 +53,12 @@
     X(pushIndex, "[", false)                                                                       \
     X(popIndex, "]", false)                                                                        \
     X(getCell, "q", false)                                                                         \
-    X(putCell, "Q", false)
+    X(putCell, "Q", false)                                                                         \
+    X(duplicateTwo, "W", false)                                                                    \
+    X(remainder, "%", false)                                                                       \
+    X(squareRoot, "V", false)                                                                      \
+    X(pushPi, "p", false)                                                                          \
+    X(push255, "n", false)
 
 // The stack state of the table's handlers: the machine record.
 struct OnMachine {
@@ -122,6 +128,14 @@ template <typename S> inline void duplicate(S& s) {
     s.push(s.at(0));
 }
 
+// ( b a -- b a b a )
+template <typename S> inline void duplicateTwo(S& s) {
+    const double b = s.at(1);
+    const double a = s.at(0);
+    s.push(b);
+    s.push(a);
+}
+
 template <typename S> inline void swapTop(S& s) {
     std::swap(s.at(0), s.at(1));
 }
@@ -153,6 +167,27 @@ template <typename S> inline void multiply(S& s) {
 template <typename S> inline void divide(S& s) {
     const double a = s.pop();
     s.at(0) = s.at(0) / a;
+}
+
+// ( b a -- a mod b ), both truncated to 32 bits; a modulus below 2 counts as 1, so that the
+// remainder never divides by 0 or overflows at -1.
+template <typename S> inline void remainder(S& s) {
+    const int32_t dividend = toInt32(s.pop());
+    int32_t modulus = toInt32(s.pop());
+    if (modulus < 2) modulus = 1;
+    s.push(dividend % modulus);
+}
+
+template <typename S> inline void squareRoot(S& s) {
+    s.at(0) = std::sqrt(s.at(0));
+}
+
+template <typename S> inline void pushPi(S& s) {
+    s.push(3.141592653589793);
+}
+
+template <typename S> inline void push255(S& s) {
+    s.push(255.0);
 }
 
 template <typename S> inline void increment(S& s) {

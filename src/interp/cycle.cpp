@@ -343,6 +343,21 @@ registerMoved:
     KV_BODY(putCell)
     body::putCell(s, columnEnd / kGridSize, lastRow + 1);
     KV_PASS_DONE();
+    KV_BODY(duplicateTwo)
+    body::duplicateTwo(s);
+    KV_PASS_DONE();
+    KV_BODY(remainder)
+    body::remainder(s);
+    KV_PASS_DONE();
+    KV_BODY(squareRoot)
+    body::squareRoot(s);
+    KV_PASS_DONE();
+    KV_BODY(pushPi)
+    body::pushPi(s);
+    KV_PASS_DONE();
+    KV_BODY(push255)
+    body::push255(s);
+    KV_PASS_DONE();
 
 #undef KV_BODY
 #undef KV_PASS_DONE

@@ -49,13 +49,6 @@ void zeroTop() {
     stackAt(0) = 0.0;
 }
 
-void duplicateTwo() {
-    double b = stackAt(1);
-    double a = stackAt(0);
-    push(b);
-    push(a);
-}
-
 // Y with a count beyond the ring, as the plain loop leaves it. With m = count mod ring
 // (or the whole ring when that is 0), the loop keeps copying the slot m places back, so
 // the values it writes repeat the block of m values that was on top. Only the last ring's
@@ -155,13 +148,6 @@ void duplicateString() {
 
 // ---- arithmetic and constants ----
 
-void remainder() {
-    int32_t dividend = toInt32(pop());
-    int32_t modulus = toInt32(pop());
-    if (modulus < 2) modulus = 1; // so the remainder never divides by 0 or overflows at -1
-    push(dividend % modulus);
-}
-
 void power() {
     double a = pop();
     double b = pop();
@@ -172,24 +158,12 @@ void negate() {
     stackAt(0) = -stackAt(0);
 }
 
-void squareRoot() {
-    stackAt(0) = std::sqrt(stackAt(0));
-}
-
 void cosine() {
     stackAt(0) = std::cos(stackAt(0));
 }
 
 void truncateTop() {
     stackAt(0) = toInt32(stackAt(0));
-}
-
-void pushPi() {
-    push(3.141592653589793);
-}
-
-void push255() {
-    push(255.0);
 }
 
 // ---- bitwise logic and comparisons ----
@@ -232,7 +206,8 @@ const InstructionRow kPlainRows[] = {
     {'D', onMachine<body::drop>, "drop", "( a -- )", "drops the top value"},
     {'N', zeroTop, "zero top", "( a -- 0 )", "overwrites the top with 0"},
     {'w', onMachine<body::duplicate>, "duplicate", "( a -- a a )", "duplicates the top value"},
-    {'W', duplicateTwo, "duplicate two", "( b a -- b a b a )", "duplicates the top two values"},
+    {'W', onMachine<body::duplicateTwo>, "duplicate two", "( b a -- b a b a )",
+     "duplicates the top two values"},
     {'Y', copyValues, "copy values", "( e(n-1) .. e0 n -- e(n-1) .. e0 e(n-1) .. e0 )",
      "copies the n values below n onto the top; nothing for n < 1"},
     {'s', onMachine<body::swapTop>, "swap", "( b a -- a b )", "exchanges the top two values"},
@@ -249,7 +224,7 @@ const InstructionRow kPlainRows[] = {
     {'*', onMachine<body::multiply>, "multiply", "( b a -- b*a )", "multiplies the top two values"},
     {':', onMachine<body::divide>, "divide", "( b a -- b/a )",
      "divides the value below the top by the top"},
-    {'%', remainder, "remainder", "( b a -- a mod b )",
+    {'%', onMachine<body::remainder>, "remainder", "( b a -- a mod b )",
      "remainder of the top divided by the value below it, both truncated to integers; a "
      "modulus below 2 gives 0"},
     {'~', power, "power", "( b a -- b^a )",
@@ -257,12 +232,12 @@ const InstructionRow kPlainRows[] = {
     {'"', onMachine<body::increment>, "increment", "( a -- a+1 )", "adds 1 to the top"},
     {'\'', onMachine<body::decrement>, "decrement", "( a -- a-1 )", "subtracts 1 from the top"},
     {'_', negate, "negate", "( a -- -a )", "flips the sign of the top"},
-    {'V', squareRoot, "square root", "( a -- sqrt(a) )", "square root of the top"},
+    {'V', onMachine<body::squareRoot>, "square root", "( a -- sqrt(a) )", "square root of the top"},
     {'T', cosine, "cosine", "( a -- cos(a) )", "cosine of the top, in radians"},
     {'o', truncateTop, "truncate", "( a -- int(a) )",
      "truncates the top toward zero to a 32-bit integer"},
-    {'p', pushPi, "pi", "( -- pi )", "pushes pi"},
-    {'n', push255, "255", "( -- 255 )", "pushes 255"},
+    {'p', onMachine<body::pushPi>, "pi", "( -- pi )", "pushes pi"},
+    {'n', onMachine<body::push255>, "255", "( -- 255 )", "pushes 255"},
     {'&', bitAnd, "and", "( b a -- b&a )", "bitwise AND of the values as 32-bit integers"},
     {'x', bitXor, "xor", "( b a -- b xor a )",
      "bitwise exclusive OR of the values as 32-bit integers"},
