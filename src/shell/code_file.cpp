@@ -179,7 +179,8 @@ CodeFile readCodeFile(const std::string& path, bool watchWindow) {
 
 void placeCodeFile(const CodeFile& file) {
     std::memcpy(machine.grid, file.cells.data(), sizeof machine.grid);
-    dropAllBlocks();
+    // A new program: what the last one rewrote says nothing about this one's cells.
+    forgetBlocks();
     machine.iw = file.width;
     machine.ih = file.height;
     machine.ix = file.startX;
@@ -189,7 +190,7 @@ void placeCodeFile(const CodeFile& file) {
 LayoutResult layOutProgram(const std::vector<uint8_t>& bytes) {
     Layout layout = beginLayout(machine.grid);
     layOutBytes(layout, bytes.data(), bytes.size());
-    dropAllBlocks();
+    forgetBlocks();
     uint32_t width = 0, height = 0, startX = 0, startY = 0;
     const LayoutResult result = finishLayout(layout, width, height, startX, startY);
     if (result == LayoutResult::loaded || result == LayoutResult::cut) {

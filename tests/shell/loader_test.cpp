@@ -3,6 +3,8 @@
 #include "shell/loader.h"
 
 #include "graphics/canvas.h"
+#include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/window.h"
@@ -75,6 +77,17 @@ TEST_F(LoaderTest, AFileThatFitsLoadsWithoutWaiting) {
     EXPECT_EQ(machine.ih, 2u);
     EXPECT_EQ(machine.ix, 2u);
     EXPECT_EQ(machine.iy, 0u);
+}
+
+// A cell a program rewrote while it ran from it is kept out of the decoded runs from then on;
+// a program loaded after it starts with every cell decodable again.
+TEST_F(LoaderTest, ALoadedProgramForgetsTheCellsTheLastOneRewrote) {
+    loadCodeFile(writeFile("rewrites.txt", "66#0#0Q\n"));
+    runPasses(7);
+    ASSERT_EQ(machine.grid[gridIndex(0, 0)], 'B');
+    ASSERT_TRUE(blockCover[gridIndex(0, 0)] & kCellRewritten);
+    loadCodeFile(writeFile("next.txt", "1234\n"));
+    EXPECT_FALSE(blockCover[gridIndex(0, 0)] & kCellRewritten);
 }
 
 TEST_F(LoaderTest, ResetClearsTheWholeCanvasAndSetsTheWindowUpAgain) {
