@@ -18,42 +18,51 @@ uint32_t blockDrops = 0;
 
 namespace {
 
+// The operations that run one body each, with what that body is in runBlocks (where s is the
+// stack, op the operation and shape the grid). Any of them can be the last of its block.
+#define KV_BLOCK_BODIES(X)                                                                         \
+    X(pushConstant, s.push(op->value))                                                             \
+    X(digit, body::digit(s, op->digit))                                                            \
+    X(point, body::point(s))                                                                       \
+    X(drop, body::drop(s))                                                                         \
+    X(duplicate, body::duplicate(s))                                                               \
+    X(swapTop, body::swapTop(s))                                                                   \
+    X(rotateThree, body::rotateThree(s))                                                           \
+    X(add, body::add(s))                                                                           \
+    X(subtract, body::subtract(s))                                                                 \
+    X(multiply, body::multiply(s))                                                                 \
+    X(divide, body::divide(s))                                                                     \
+    X(increment, body::increment(s))                                                               \
+    X(decrement, body::decrement(s))                                                               \
+    X(logicalNot, body::logicalNot(s))                                                             \
+    X(equal, body::equal(s))                                                                       \
+    X(greater, body::greater(s))                                                                   \
+    X(pushRegister, body::pushRegister(s))                                                         \
+    X(popRegister, body::popRegister(s))                                                           \
+    /* Each pass starts with rp in range, as the step brings it: u, d and ] may leave it out. */   \
+    X(nextRegister, machine.rp &= kRingMask; body::nextRegister())                                 \
+    X(previousRegister, machine.rp &= kRingMask; body::previousRegister())                         \
+    X(pushIndex, machine.rp &= kRingMask; body::pushIndex(s))                                      \
+    X(popIndex, body::popIndex(s))                                                                 \
+    X(getCell, body::getCell(s, shape.width, shape.height))                                        \
+    X(duplicateTwo, body::duplicateTwo(s))                                                         \
+    X(remainder, body::remainder(s))                                                               \
+    X(squareRoot, body::squareRoot(s))                                                             \
+    X(pushPi, body::pushPi(s))                                                                     \
+    X(push255, body::push255(s))
+
+#define KV_OP_NAME(name, ...) name,
 enum class Op : uint8_t {
-    pushConstant,
-    digit,
-    point,
-    drop,
-    duplicate,
-    swapTop,
-    rotateThree,
-    add,
-    subtract,
-    multiply,
-    divide,
-    increment,
-    decrement,
-    logicalNot,
-    equal,
-    greater,
-    pushRegister,
-    popRegister,
-    nextRegister,
-    previousRegister,
-    pushIndex,
-    popIndex,
-    getCell,
-    putCell,
-    duplicateTwo,
-    remainder,
-    squareRoot,
-    pushPi,
-    push255,
+    KV_BLOCK_BODIES(KV_OP_NAME) // then the operations that are not one body:
+    putCell,                    // followed by its exit
     end,
     skipIfZeroEnd,
     duplicateSkipIfZeroEnd,
     tableCell,
     rewrittenCell,
 };
+#undef KV_OP_NAME
+constexpr uint32_t kBodyOps = static_cast<uint32_t>(Op::putCell);
 
 // Where a block stops when the write of its Q dropped the blocks: the cell after the Q, the
 // direction there and the instructions up to and including it.
@@ -75,6 +84,10 @@ struct BlockOp {
 };
 static_assert(sizeof(BlockOp) == 16, "four operations to a cache line");
 
+// How a block ends: on to next[0], or with the test of a '?' (after a 'w', one that leaves the
+// copy in the slot above the top).
+enum class Ending : uint8_t { plain, skipIfZero, duplicateSkipIfZero };
+
 struct Block {
     Block* link[2]; // the blocks at next[k] in direction id, null until first looked up
     const BlockOp* ops;
@@ -83,7 +96,6 @@ struct Block {
     uint8_t id;        // the direction at the end
     uint8_t last;      // the last character fetched
     bool literalKnown; // dc at the end is literal, not whatever the block found
-    bool movesIndex;   // u, d or ] may leave rp past the bank
     double literal;
 };
 
@@ -110,16 +122,24 @@ struct Pools {
 };
 Pools pools;
 
-// The code of each operation, by Op, published by runBlocks before it first decodes.
+// The code of each operation, by Op, published by runBlocks before it first decodes; and of
+// each body operation as the last of its block, by the block's ending, which the body's code
+// then runs itself rather than through one more operation.
 const void* const* opCode = nullptr;
+const void* const (*lastOpCode)[kBodyOps] = nullptr;
 
 // The blocks of the cells that start none, so that a link to one needs no test of its own: the
 // cell's first instruction needs the table, or it was rewritten while covered. Each is one pass
 // long, so that it is entered only when a pass is left for that cell, and its one operation
 // hands the passes back.
 BlockOp tableCellOp, rewrittenCellOp;
-Block tableCell = {{nullptr, nullptr}, &tableCellOp, {0, 0}, 1, 0, 0, false, false, 1.0};
-Block rewrittenCell = {{nullptr, nullptr}, &rewrittenCellOp, {0, 0}, 1, 0, 0, false, false, 1.0};
+
+// The grid runBlocks runs in, kept here rather than in its locals.
+struct Shape {
+    uint32_t columnEnd, lastRow, width, height;
+} shape;
+Block tableCell = {{nullptr, nullptr}, &tableCellOp, {0, 0}, 1, 0, 0, false, 1.0};
+Block rewrittenCell = {{nullptr, nullptr}, &rewrittenCellOp, {0, 0}, 1, 0, 0, false, 1.0};
 
 uint32_t cellAfterIn(uint32_t cell, uint32_t d, uint32_t columnEnd, uint32_t lastRow) {
     switch (d) {
@@ -146,14 +166,29 @@ struct LiteralStack {
 struct Decoder {
     LiteralStack literal{1.0, 0.0, false};
     bool literalKnown = false;
-    Op lastOp = Op::end;
+    Op kinds[2 * kBlockCap + 2]; // of the operations emitted, in order
+    uint32_t emitted = 0;
 
     BlockOp& emit(Op op) {
         BlockOp& o = pools.ops[pools.opCount++];
         o.code = opCode[static_cast<uint8_t>(op)];
         o.value = 0.0;
-        lastOp = op;
+        kinds[emitted++] = op;
         return o;
+    }
+    Op lastOp() const { return emitted == 0 ? Op::end : kinds[emitted - 1]; }
+    // The block ends as `ending` says: its last operation does so when it can, else one more.
+    void finish(Ending ending) {
+        static constexpr Op kEnd[] = {Op::end, Op::skipIfZeroEnd, Op::duplicateSkipIfZeroEnd};
+        if (ending == Ending::duplicateSkipIfZero) { // the w's copy is left to the test
+            pools.opCount--;
+            emitted--;
+        }
+        const uint32_t last = static_cast<uint32_t>(lastOp());
+        if (emitted > 0 && last < kBodyOps)
+            pools.ops[pools.opCount - 1].code = lastOpCode[static_cast<uint8_t>(ending)][last];
+        else
+            emit(kEnd[static_cast<uint8_t>(ending)]);
     }
     // A literal built from digits seen with dc known becomes one push.
     void flushLiteral() {
@@ -222,10 +257,9 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
     const uint16_t index = static_cast<uint16_t>(pools.blockCount + 1);
     Block& block = pools.blocks[index];
     block.ops = &pools.ops[pools.opCount];
-    block.movesIndex = false;
     Decoder d;
     uint32_t count = 0, last = 0;
-    Op end = Op::end;
+    bool tests = false; // ends at a '?'
     while (count < kBlockCap && !(blockCover[cell] & kCellRewritten)) {
         const uint8_t c = machine.grid[cell];
         const Fast k = kinds[c];
@@ -258,22 +292,16 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
         case Fast::mirrorSlash: id = body::mirroredBySlash(id); break;
         case Fast::mirrorBackslash: id = body::mirroredByBackslash(id); break;
         case Fast::skip: cell = cellAfterIn(cell, id, columnEnd, lastRow); break;
-        case Fast::skipIfZero: end = Op::skipIfZeroEnd; break;
+        case Fast::skipIfZero: tests = true; break;
         case Fast::putCell:
             d.emit(Op::putCell);
             d.emit(Op::putCell).exit = {cellAfterIn(cell, id, columnEnd, lastRow),
                                         static_cast<uint16_t>(count), static_cast<uint8_t>(id)};
             break;
-        case Fast::nextRegister:
-        case Fast::previousRegister:
-        case Fast::popIndex:
-            block.movesIndex = true;
-            d.emit(operationOf(k));
-            break;
         default: d.emit(operationOf(k)); break;
         }
         cell = cellAfterIn(cell, id, columnEnd, lastRow);
-        if (end == Op::skipIfZeroEnd) break;
+        if (tests) break;
     }
     if (count == 0) {
         if (blockCover[cell] & kCellRewritten) {
@@ -286,12 +314,11 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
         return &tableCell;
     }
     d.flushLiteral();
-    // w ? pops the copy it has just pushed: one operation tests the top.
-    if (end == Op::skipIfZeroEnd && d.lastOp == Op::duplicate)
-        pools.ops[pools.opCount - 1].code =
-            opCode[static_cast<uint8_t>(Op::duplicateSkipIfZeroEnd)];
-    else
-        d.emit(end);
+    // w ? pops the copy it has just pushed: the test of the top is all that is left of them.
+    const Ending ending = !tests                        ? Ending::plain
+                          : d.lastOp() == Op::duplicate ? Ending::duplicateSkipIfZero
+                                                        : Ending::skipIfZero;
+    d.finish(ending);
     block.next[0] = cell;
     block.next[1] = cellAfterIn(cell, id, columnEnd, lastRow);
     block.link[0] = block.link[1] = nullptr;
@@ -390,141 +417,91 @@ BlockCounts blockCounts() {
 }
 
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
-    // In the order of Op.
+    // In the order of Op; and each body as the last of its block, by Ending.
+#define KV_CODE(name, ...) &&name,
+#define KV_CODE_AS_END(name, ...) &&name##End,
+#define KV_CODE_AS_SKIP(name, ...) &&name##Skip,
+#define KV_CODE_AS_DUPLICATE_SKIP(name, ...) &&name##DuplicateSkip,
     static const void* const kCode[] = {
-        &&pushConstant,  &&digit,
-        &&point,         &&drop,
-        &&duplicate,     &&swapTop,
-        &&rotateThree,   &&add,
-        &&subtract,      &&multiply,
-        &&divide,        &&increment,
-        &&decrement,     &&logicalNot,
-        &&equal,         &&greater,
-        &&pushRegister,  &&popRegister,
-        &&nextRegister,  &&previousRegister,
-        &&pushIndex,     &&popIndex,
-        &&getCell,       &&putCell,
-        &&duplicateTwo,  &&remainder,
-        &&squareRoot,    &&pushPi,
-        &&push255,       &&end,
-        &&skipIfZeroEnd, &&duplicateSkipIfZeroEnd,
-        &&tableCellStop, &&rewrittenCellStop,
+        KV_BLOCK_BODIES(KV_CODE) && putCell,
+        &&end,
+        &&skipIfZeroEnd,
+        &&duplicateSkipIfZeroEnd,
+        &&tableCellStop,
+        &&rewrittenCellStop,
     };
+    static const void* const kLastCode[][kBodyOps] = {
+        {KV_BLOCK_BODIES(KV_CODE_AS_END)},
+        {KV_BLOCK_BODIES(KV_CODE_AS_SKIP)},
+        {KV_BLOCK_BODIES(KV_CODE_AS_DUPLICATE_SKIP)},
+    };
+#undef KV_CODE
+#undef KV_CODE_AS_END
+#undef KV_CODE_AS_SKIP
+#undef KV_CODE_AS_DUPLICATE_SKIP
     static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Op::rewrittenCell) + 1,
                   "an address for every operation");
     opCode = kCode;
+    lastOpCode = kLastCode;
     tableCellOp.code = &&tableCellStop;
     rewrittenCellOp.code = &&rewrittenCellStop;
-    const uint32_t width = columnEnd / kGridSize, height = lastRow + 1;
+    shape = {columnEnd, lastRow, columnEnd / kGridSize, lastRow + 1};
     BlockStack s{r.sp, r.dc, 0.0, 0.0, 0.0};
     s.load();
     uint32_t cell = r.cell, id = r.id, left = r.left, c = r.c, taken = 0;
     BlockStop stop = BlockStop::rewrittenCell;
     Block* block = nullptr;
-    Block* next = blockAt(cell, id, columnEnd, lastRow);
+    Block* next = blockAt(cell, id, shape.columnEnd, shape.lastRow);
     // The block at whose end the pointer stands, taken the way `taken` says; null while cell, id
     // and c themselves say where it is. They are worked out from it only when the blocks stop.
     const Block* ended = nullptr;
-    bool indexMoved = false; // the block just run may have left rp past the bank
     const BlockOp* op;
 
-#define KV_NEXT()                                                                                  \
+    // Into `next`, if its passes fit the passes left.
+#define KV_ENTER()                                                                                 \
     do {                                                                                           \
-        op++;                                                                                      \
+        if (next->count > left) {                                                                  \
+            stop = BlockStop::tooLong;                                                             \
+            goto out;                                                                              \
+        }                                                                                          \
+        /* The step's rule at each block's first pass: an index past the bank comes back in */     \
+        /* (u, d and ] leave it out; a mask costs less than keeping track of them). */             \
+        machine.rp &= kRingMask;                                                                   \
+        block = next;                                                                              \
+        op = block->ops;                                                                           \
         goto * op->code;                                                                           \
     } while (0)
 
-    // Into `next`, if its passes fit the passes left; cell, id and c are where the pointer is.
-advance:
-    if (next->count > left) {
-        stop = BlockStop::tooLong;
-        goto out;
-    }
-    // The step's rule at the next block's first pass: an index past the bank comes back in.
-    if (indexMoved) machine.rp &= kRingMask;
-    block = next;
-    indexMoved = block->movesIndex;
-    op = block->ops;
-    goto * op->code;
+    // A body operation; and the same as the last of its block, once for each ending.
+#define KV_BODY_OP(name, ...)                                                                      \
+    name : { __VA_ARGS__; }                                                                        \
+    op++;                                                                                          \
+    goto * op->code;                                                                               \
+    name##End : {                                                                                  \
+        __VA_ARGS__;                                                                               \
+    }                                                                                              \
+    goto end;                                                                                      \
+    name##Skip : {                                                                                 \
+        __VA_ARGS__;                                                                               \
+    }                                                                                              \
+    goto skipIfZeroEnd;                                                                            \
+    name##DuplicateSkip : {                                                                        \
+        __VA_ARGS__;                                                                               \
+    }                                                                                              \
+    goto duplicateSkipIfZeroEnd;
 
-pushConstant:
-    s.push(op->value);
-    KV_NEXT();
-digit:
-    body::digit(s, op->digit);
-    KV_NEXT();
-point:
-    body::point(s);
-    KV_NEXT();
-drop:
-    body::drop(s);
-    KV_NEXT();
-duplicate:
-    body::duplicate(s);
-    KV_NEXT();
-swapTop:
-    body::swapTop(s);
-    KV_NEXT();
-rotateThree:
-    body::rotateThree(s);
-    KV_NEXT();
-add:
-    body::add(s);
-    KV_NEXT();
-subtract:
-    body::subtract(s);
-    KV_NEXT();
-multiply:
-    body::multiply(s);
-    KV_NEXT();
-divide:
-    body::divide(s);
-    KV_NEXT();
-increment:
-    body::increment(s);
-    KV_NEXT();
-decrement:
-    body::decrement(s);
-    KV_NEXT();
-logicalNot:
-    body::logicalNot(s);
-    KV_NEXT();
-equal:
-    body::equal(s);
-    KV_NEXT();
-greater:
-    body::greater(s);
-    KV_NEXT();
-pushRegister:
-    body::pushRegister(s);
-    KV_NEXT();
-popRegister:
-    body::popRegister(s);
-    KV_NEXT();
-    // Each pass starts with rp in range, as the step brings it: u, d and ] may have left it out.
-nextRegister:
-    machine.rp &= kRingMask;
-    body::nextRegister();
-    KV_NEXT();
-previousRegister:
-    machine.rp &= kRingMask;
-    body::previousRegister();
-    KV_NEXT();
-pushIndex:
-    machine.rp &= kRingMask;
-    body::pushIndex(s);
-    KV_NEXT();
-popIndex:
-    body::popIndex(s);
-    KV_NEXT();
-getCell:
-    body::getCell(s, width, height);
-    KV_NEXT();
+    KV_ENTER();
+    KV_BLOCK_BODIES(KV_BODY_OP)
+#undef KV_BODY_OP
+
 putCell : {
     const uint32_t drops = blockDrops;
-    body::putCell(s, width, height);
-    op++;
-    if (__builtin_expect(drops == blockDrops, 1)) KV_NEXT();
+    body::putCell(s, shape.width, shape.height);
+    op++; // to its exit
+    if (__builtin_expect(drops == blockDrops, 1)) {
+        op++;
+        goto * op->code;
+    }
     // The write dropped the blocks, this one included: it stops right after the Q.
     cell = op->exit.cell;
     id = op->exit.id;
@@ -532,24 +509,9 @@ putCell : {
     c = 'Q';
     s.dc = 1.0;
     ended = nullptr;
-    next = blockAt(cell, id, columnEnd, lastRow);
-    goto advance;
+    next = blockAt(cell, id, shape.columnEnd, shape.lastRow);
+    KV_ENTER();
 }
-duplicateTwo:
-    body::duplicateTwo(s);
-    KV_NEXT();
-remainder:
-    body::remainder(s);
-    KV_NEXT();
-squareRoot:
-    body::squareRoot(s);
-    KV_NEXT();
-pushPi:
-    body::pushPi(s);
-    KV_NEXT();
-push255:
-    body::push255(s);
-    KV_NEXT();
 end:
     taken = 0;
     goto finish;
@@ -563,25 +525,25 @@ finish:
     if (block->literalKnown) s.dc = block->literal;
     next = block->link[taken];
     ended = block;
-    if (__builtin_expect(next != nullptr, 1)) goto advance;
+    if (__builtin_expect(next != nullptr, 1)) KV_ENTER();
     cell = block->next[taken];
     id = block->id;
     c = block->last;
     ended = nullptr;
     {
         const uint32_t drops = blockDrops;
-        next = blockAt(cell, id, columnEnd, lastRow);
+        next = blockAt(cell, id, shape.columnEnd, shape.lastRow);
         // A decode that filled a pool dropped this block with the rest.
         if (drops == blockDrops) block->link[taken] = next;
     }
-    goto advance;
+    KV_ENTER();
 tableCellStop:
     stop = BlockStop::tableCell;
     goto out;
 rewrittenCellStop:
     stop = BlockStop::rewrittenCell;
 
-#undef KV_NEXT
+#undef KV_ENTER
 out:
     if (ended != nullptr) {
         cell = ended->next[taken];

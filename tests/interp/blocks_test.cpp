@@ -235,12 +235,24 @@ TEST_F(BlocksTest, ACycleOfNoOpsIsOneBlockOfTheCapsLength) {
     EXPECT_EQ(machine.ticks, 4000u + kBlockCap - 1);
 }
 
+// Every body as the last operation of its block, which then ends the block itself: before a
+// '?', before a "w?" (whose copy the test leaves), and before a cell the table runs.
+TEST_F(BlocksTest, EveryBodyEndsItsBlockAsTheStepsWould) {
+    for (const char body : std::string("0.Dwsz+-*:\"'!=,()ud[]qWVpn")) {
+        for (const char* ending : {"?", "w?", "X"}) {
+            const std::string rows = std::string("37") + body + ending + " 5";
+            SCOPED_TRACE(rows);
+            expectRunsAsSteps(rows, 600);
+        }
+    }
+}
+
 TEST_F(BlocksTest, ADigitRunAfterALiteralsEndIsOnePush) {
     loadGrid("#123.5w  X");
     refreshInPlaceKinds();
     EXPECT_EQ(runPassesInPlace(10), 9u) << "stops before the table's X";
     EXPECT_EQ(stackContents(), (std::vector<double>{123.5, 123.5}));
-    EXPECT_EQ(blockCounts().ops, 3u) << "the push, the duplicate and the end";
+    EXPECT_EQ(blockCounts().ops, 2u) << "the push, and the duplicate, which ends the block";
     EXPECT_EQ(machine.dc, 1.0);
 }
 
@@ -272,17 +284,19 @@ TEST_F(BlocksTest, ALoopRewritingItsOwnPathSettles) {
 }
 
 // Every block the pools can hold and then some: a row of increments whose width is not a
-// multiple of the cap starts a new block at every turn round it, until the op pool is full.
+// multiple of the cap starts a new block at every turn round it, until the op pool is full (a
+// block of the cap's length takes as many operations, and 1023 of them leave less room than
+// the largest block needs).
 TEST_F(BlocksTest, FullPoolsAreEmptiedAndFilledAgain) {
-    loadGrid(std::string(1021, '"'));
+    loadGrid(std::string(1023, '"'));
     const uint32_t dropsBefore = blockCounts().drops;
-    const uint32_t passes = 1021 * kBlockCap + 5000;
+    const uint32_t passes = 1023 * kBlockCap + 5000;
     uint32_t ran = 0;
     ASSERT_TRUE(runPassesUpTo(ran, passes));
     EXPECT_GT(blockCounts().drops, dropsBefore);
-    EXPECT_LT(blockCounts().blocks, 1021u);
+    EXPECT_LT(blockCounts().blocks, 1023u);
     EXPECT_EQ(stackAt(0), passes);
-    EXPECT_EQ(machine.ix, passes % 1021);
+    EXPECT_EQ(machine.ix, passes % 1023);
     EXPECT_EQ(machine.ticks, passes);
 }
 
