@@ -339,22 +339,21 @@ Block* blockAt(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow)
     return index == kRewrittenCell ? &rewrittenCell : &pools.blocks[index];
 }
 
-// The stack as the blocks keep it: sp and the top three values in registers, every other slot
-// in the ring as the machine's own push and pop would leave it. A slot is written as its value
-// leaves the registers, and the three when the blocks hand the passes back, so a pop leaves the
-// popped value in the slot above, as it does on the machine. Three is as deep as a body reaches.
+// The stack as the blocks keep it: sp and the top two values in registers, every other slot in
+// the ring as the machine's own push and pop would leave it. A slot is written as its value
+// leaves the registers, and the two when the blocks hand the passes back, so a pop leaves the
+// popped value in the slot above, as it does on the machine. A third value in a register paid
+// only where bodies reach three deep, and in the browser build it cost every block more.
 struct BlockStack {
     uint32_t sp;
     double dc;
     double top;
     double second;
-    double third;
 
     double& slot(uint32_t n) { return machine.stack[(sp - n) & kRingMask]; }
-    double& at(uint32_t n) { return n == 0 ? top : n == 1 ? second : n == 2 ? third : slot(n); }
+    double& at(uint32_t n) { return n == 0 ? top : n == 1 ? second : slot(n); }
     void push(double v) {
-        slot(2) = third;
-        third = second;
+        slot(1) = second;
         second = top;
         top = v;
         sp = (sp + 1) & kRingMask;
@@ -363,20 +362,17 @@ struct BlockStack {
         const double v = top;
         slot(0) = v;
         top = second;
-        second = third;
-        third = slot(3);
+        second = slot(2);
         sp = (sp - 1) & kRingMask;
         return v;
     }
     void load() {
         top = slot(0);
         second = slot(1);
-        third = slot(2);
     }
     void store() {
         slot(0) = top;
         slot(1) = second;
-        slot(2) = third;
     }
 };
 
@@ -446,7 +442,7 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     tableCellOp.code = &&tableCellStop;
     rewrittenCellOp.code = &&rewrittenCellStop;
     shape = {columnEnd, lastRow, columnEnd / kGridSize, lastRow + 1};
-    BlockStack s{r.sp, r.dc, 0.0, 0.0, 0.0};
+    BlockStack s{r.sp, r.dc, 0.0, 0.0};
     s.load();
     uint32_t cell = r.cell, id = r.id, left = r.left, c = r.c, taken = 0;
     BlockStop stop = BlockStop::rewrittenCell;
