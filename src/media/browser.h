@@ -11,6 +11,8 @@
 // 0 for one turn of the page's event loop, so it paints and takes keys. The page never wakes
 // a program it has stopped.
 extern "C" void browserPause(uint32_t ms);
+// Every hand-back goes through here: the picture last shown goes onto the canvas first.
+void handToPage(uint32_t ms);
 
 // The host poll calls this every time; at most every kHandBackInterval milliseconds of
 // computing it hands back to the page once.
@@ -20,10 +22,12 @@ void handBackWhenDue(uint32_t now);
 // time. Returns SDL_Init's result the first time, 0 after.
 int startSdlOnce(Uint32 flags);
 // The screen's pixel buffer is the truth and the canvas shows it: locked once here, pushed to
-// the canvas by showSurface. Emscripten's fill draws on the canvas behind the buffer's back,
-// so clears write the buffer (fillSurface).
+// the canvas at the page's next turn after showSurface (or as the program ends, by
+// showWaitingPicture). Emscripten's fill draws on the canvas behind the buffer's back, so
+// clears write the buffer (fillSurface).
 void holdSurface(SDL_Surface* surface);
-void showSurface(SDL_Surface* surface);
+void showSurface();
+void showWaitingPicture();
 void fillSurface(SDL_Surface* surface, uint32_t word);
 
 // Rewrites an event as SDL 1.2 on a desktop would give it (key symbols in SDL 1.2 codes, no

@@ -1,6 +1,7 @@
 // The window in the browser: SDL started once, and the screen's pixel buffer as the only copy
-// of the picture, pushed to the canvas when the display is updated.
+// of the picture, pushed to the canvas at the page's next turn after the display is updated.
 #include "media/browser.h"
+#include "media/screen_state.h"
 
 #include <emscripten.h>
 
@@ -9,14 +10,31 @@
 namespace {
 
 bool sdlStarted = false;
+// A picture was shown since the canvas last got the buffer. The page can only paint while it
+// has the thread, so the copy onto the canvas waits for the page's next turn: a program that
+// shows many pictures between two turns pays for the one the page can paint.
+bool pictureWaiting = false;
 constexpr uint32_t kHandBackInterval = 16; // a frame; well inside the page's 33 ms
 uint32_t lastHandBack = 0;
 
 } // namespace
 
+void showWaitingPicture() {
+    SDL_Surface* surface = screenState.surface;
+    if (!pictureWaiting || surface == nullptr) return;
+    pictureWaiting = false;
+    SDL_UnlockSurface(surface); // copies the buffer onto the canvas
+    SDL_LockSurface(surface);
+}
+
+void handToPage(uint32_t ms) {
+    showWaitingPicture();
+    browserPause(ms);
+}
+
 void handBackWhenDue(uint32_t now) {
     if (now - lastHandBack < kHandBackInterval) return;
-    browserPause(0);
+    handToPage(0);
     // The time the page took is not computing.
     lastHandBack = SDL_GetTicks();
 }
@@ -35,9 +53,8 @@ void holdSurface(SDL_Surface* surface) {
     SDL_LockSurface(surface);
 }
 
-void showSurface(SDL_Surface* surface) {
-    SDL_UnlockSurface(surface); // copies the buffer onto the canvas
-    SDL_LockSurface(surface);
+void showSurface() {
+    pictureWaiting = true;
 }
 
 void fillSurface(SDL_Surface* surface, uint32_t word) {

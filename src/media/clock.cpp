@@ -34,7 +34,7 @@ void sleepMilliseconds(uint32_t ms) {
         virtualNow += ms;
     else
 #ifdef __EMSCRIPTEN__
-        browserPause(ms); // the page's turn; every wait sleeps through here
+        handToPage(ms); // the page's turn; every wait sleeps through here
 #else
         SDL_Delay(ms);
 #endif

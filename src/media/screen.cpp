@@ -39,6 +39,9 @@ int initSdl() {
 
 void quitAtExit() {
     ++screenState.exitHandlerRuns;
+#ifdef __EMSCRIPTEN__
+    showWaitingPicture(); // the program's last picture, which no turn of the page will show
+#endif
     SDL_Quit();
 }
 
@@ -140,7 +143,7 @@ void setDisplayHook(void (*hook)()) {
 
 void updateDisplay() {
 #ifdef __EMSCRIPTEN__
-    if (screenState.surface != nullptr) showSurface(screenState.surface);
+    if (screenState.surface != nullptr) showSurface();
 #else
     if (screenState.surface != nullptr) SDL_UpdateRect(screenState.surface, 0, 0, 0, 0);
 #endif
