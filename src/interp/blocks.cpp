@@ -134,7 +134,8 @@ const void* const (*lastOpCode)[kBodyOps] = nullptr;
 // hands the passes back.
 BlockOp tableCellOp, rewrittenCellOp;
 
-// The grid runBlocks runs in, kept here rather than in its locals.
+// The grid runBlocks runs in, kept here rather than in its locals: the fewer values live across
+// its loop, the fewer a compiler keeps in memory (the browser build's did).
 struct Shape {
     uint32_t columnEnd, lastRow, width, height;
 } shape;
@@ -418,14 +419,13 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
 #define KV_CODE_AS_END(name, ...) &&name##End,
 #define KV_CODE_AS_SKIP(name, ...) &&name##Skip,
 #define KV_CODE_AS_DUPLICATE_SKIP(name, ...) &&name##DuplicateSkip,
+    // clang-format off
     static const void* const kCode[] = {
-        KV_BLOCK_BODIES(KV_CODE) && putCell,
-        &&end,
-        &&skipIfZeroEnd,
-        &&duplicateSkipIfZeroEnd,
-        &&tableCellStop,
-        &&rewrittenCellStop,
+        KV_BLOCK_BODIES(KV_CODE)
+        &&putCell, &&end, &&skipIfZeroEnd, &&duplicateSkipIfZeroEnd,
+        &&tableCellStop, &&rewrittenCellStop,
     };
+    // clang-format on
     static const void* const kLastCode[][kBodyOps] = {
         {KV_BLOCK_BODIES(KV_CODE_AS_END)},
         {KV_BLOCK_BODIES(KV_CODE_AS_SKIP)},
