@@ -22,7 +22,9 @@ ScreenState screenState{nullptr, kNativeLayout, false, 0, {}};
 
 namespace {
 
-constexpr Uint32 kInitEverything = 0xFFFF;
+// Every subsystem but audio: the interpreter plays no sound, and starting audio on a machine
+// without a sound device only fills the terminal with the sound system's complaints.
+constexpr Uint32 kInitSubsystems = 0xFFFF & ~Uint32{SDL_INIT_AUDIO};
 #ifdef __EMSCRIPTEN__
 constexpr Uint32 kWindowFlags = 0; // a surface with its own pixel buffer from the start
 #else
@@ -31,9 +33,9 @@ constexpr Uint32 kWindowFlags = 0x20000001; // SDL_HWSURFACE | SDL_HWPALETTE
 
 int initSdl() {
 #ifdef __EMSCRIPTEN__
-    return startSdlOnce(kInitEverything);
+    return startSdlOnce(kInitSubsystems);
 #else
-    return SDL_Init(kInitEverything);
+    return SDL_Init(kInitSubsystems);
 #endif
 }
 
@@ -45,8 +47,10 @@ void quitAtExit() {
     SDL_Quit();
 }
 
+// On standard error, where a failure belongs, so that a caller reading standard output for
+// results never takes it for one.
 [[noreturn]] void failSetup(const char* format) {
-    std::printf(format, SDL_GetError());
+    std::fprintf(stderr, format, SDL_GetError());
     SDL_Quit();
     std::exit(1);
 }
@@ -64,16 +68,28 @@ bool displayAvailable() {
 #endif
 }
 
+// With DISPLAY set and no driver chosen, SDL 1.2 tries X11 and, when the server does not
+// answer (a stale DISPLAY after an ssh session), falls back to the terminal-art drivers and
+// paints the window into the terminal. Choosing X11 alone makes a dead display fail SDL's
+// initialisation, which reports it as any other start-up failure.
+void chooseX11WhenNoDriverIsChosen() {
+#ifndef __EMSCRIPTEN__
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || driver[0] == '\0') setenv("SDL_VIDEODRIVER", "x11", 1);
+#endif
+}
+
 } // namespace
 
 void setupScreen(int32_t width, int32_t height, const char* caption) {
     screenWidth = width;
     screenHeight = height;
     if (!displayAvailable()) {
-        std::printf("Unable to init SDL: no display is available (DISPLAY is not set; "
-                    "SDL_VIDEODRIVER chooses a video driver)\n");
+        std::fprintf(stderr, "Unable to init SDL: no display is available (DISPLAY is not set; "
+                             "SDL_VIDEODRIVER chooses a video driver)\n");
         std::exit(1);
     }
+    chooseX11WhenNoDriverIsChosen();
     if (initSdl() < 0) failSetup("Unable to init SDL: %s\n");
     // A program may resize its window every frame; one handler is enough for all of them.
     if (!screenState.exitHandlerRegistered) {

@@ -33,10 +33,11 @@
 
 namespace {
 
-// The usage follows a mistake in the command line, not a file that cannot be read or written.
-int failWith(const std::string& message, bool showUsage = false) {
-    const std::string usage = showUsage ? helpText(kRenderHelp) : "";
-    std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), usage.c_str());
+// A mistake on the command line is followed by the pointer to --help, as GNU tools do; a
+// file that cannot be read or written is not a mistake in the words.
+int failWith(const std::string& message, bool commandLine = false) {
+    const std::string hint = commandLine ? tryHelpLine("korvane-render") : "";
+    std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), hint.c_str());
     return 2;
 }
 
@@ -121,15 +122,13 @@ int main(int argc, char* argv[]) {
 
     RenderOptions options;
     std::string error;
-    bool showUsage = false;
-    if (!parseRenderOptions(argc, argv, options, error, showUsage))
-        return failWith(error, showUsage);
+    if (!parseRenderOptions(argc, argv, options, error)) return failWith(error, true);
     if (options.help) {
         std::fputs(helpText(kRenderHelp).c_str(), stdout);
         return 0;
     }
     if (options.version) {
-        std::printf("korvane-render %s\n", kKorvaneVersion);
+        std::fputs(versionText("korvane-render").c_str(), stdout);
         return 0;
     }
     if (options.check) return checkFileLayout(options.program);

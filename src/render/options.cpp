@@ -18,7 +18,7 @@ const HelpOption kRenderOptions[] = {
      "type TEXT, one key at a time as the program waits for keys (\\n Enter, \\b Backspace, "
      "\\t Tab, \\e Escape, \\\\ backslash)"},
     {"--mouse PATH",
-     "move the mouse along PATH, words X,Y or X,Y,BUTTONS separated by spaces (BUTTONS 1 "
+     "move the mouse along PATH, words X,Y or X,Y,BUTTONS separated by white space (BUTTONS 1 "
      "left, 2 middle, 4 right, added up): the first word from the start, each next one from "
      "the next frame shown on; the last one stays"},
     {"--out PICTURE.png",
@@ -44,12 +44,13 @@ const HelpOption kRenderOptions[] = {
      "check the layout of FILE instead of running it: rows of another length than the first, "
      "tabs, lines over 1024 characters, more than 1024 rows, an empty first line and no E "
      "anywhere, each with its row and column; quiet when it finds nothing"},
-    {"--help", "print this text"},
-    {"--version", "print the version"},
+    {"-h, --help", "print this text"},
+    {"-V, --version", "print the version and the licence"},
 };
 
+// A whole number in decimal digits alone; leading zeros count for nothing, however many.
 bool parseCount(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
+    if (text.empty()) return false;
     uint64_t v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -85,6 +86,7 @@ bool endsWith(const std::string& text, const char* ending) {
 const char* const kValueOptions[] = {"--steps",  "--keys",   "--mouse", "--out",
                                      "--canvas", "--record", "--scale", "--frames"};
 const char* const kFlagOptions[] = {"--trace", "--virtual-clock", "--check"};
+const char* const kAnswerOptions[] = {"--help", "--version"};
 
 bool isOneOf(const std::string& name, const char* const* names, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -92,10 +94,40 @@ bool isOneOf(const std::string& name, const char* const* names, size_t count) {
     return false;
 }
 
+// The long option that `name` stands for: itself, or the one option it begins, as GNU's
+// getopt_long takes unambiguous prefixes. False with a message naming the candidates, or for
+// an unknown option.
+bool resolveOptionName(std::string& name, std::string& error) {
+    std::vector<const char*> all(std::begin(kValueOptions), std::end(kValueOptions));
+    all.insert(all.end(), std::begin(kFlagOptions), std::end(kFlagOptions));
+    all.insert(all.end(), std::begin(kAnswerOptions), std::end(kAnswerOptions));
+    std::vector<const char*> candidates;
+    for (const char* option : all) {
+        if (name == option) return true;
+        if (name.size() > 2 && name.compare(0, 2, "--") == 0 &&
+            std::strncmp(option, name.c_str(), name.size()) == 0)
+            candidates.push_back(option);
+    }
+    if (candidates.size() == 1) {
+        name = candidates[0];
+        return true;
+    }
+    if (candidates.empty()) {
+        error = "unknown option " + name;
+        return false;
+    }
+    error = "option " + name + " is ambiguous; it could be";
+    for (size_t i = 0; i < candidates.size(); ++i)
+        error += std::string(i == 0                       ? " "
+                             : i + 1 == candidates.size() ? " or "
+                                                          : ", ") +
+                 candidates[i];
+    return false;
+}
+
 // One option's value into the options; false with a message for a bad value.
-// A file name with the wrong ending is refused in one line, without the usage.
 bool takeValue(const std::string& name, const std::string& value, RenderOptions& options,
-               std::string& error, bool& showUsage) {
+               std::string& error) {
     if (name == "--steps") {
         if (!parseCount(value, options.steps)) {
             error = "--steps needs a whole number of instructions, not '" + value + "'";
@@ -127,7 +159,6 @@ bool takeValue(const std::string& name, const std::string& value, RenderOptions&
             return false;
         }
         if (!endsWith(value, ending)) {
-            showUsage = false;
             error = name + " writes " + (animation ? "an animated GIF" : "a PNG") +
                     ": its file name must end in " + ending + ", not '" + value + "'";
             return false;
@@ -169,7 +200,9 @@ const CommandHelp kRenderHelp = {
     "--frames limit, or when the program waits for a key that --keys no longer holds; then "
     "korvane-render saves the pictures asked for and prints one summary line, such as "
     "\"stopped: end at (4,0); instructions: 21; top: 0\".\n\n"
-    "Options go before or after FILE, as --opt VALUE or --opt=VALUE; -- ends them.",
+    "FILE - reads the program from standard input. Options go before or after FILE, as "
+    "--opt VALUE or --opt=VALUE, and long options may be shortened to any prefix that names "
+    "only one; -- ends them.",
     kRenderOptions,
     sizeof kRenderOptions / sizeof kRenderOptions[0],
     "0 when the run stops and its pictures are saved, or --check finds nothing; 1 after the "
@@ -178,8 +211,7 @@ const CommandHelp kRenderHelp = {
 };
 
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
-                        std::string& error, bool& showUsage) {
-    showUsage = true;
+                        std::string& error) {
     bool seenProgram = false, optionsEnded = false;
     std::vector<std::string> seen;
     for (int i = 1; i < argc; ++i) {
@@ -189,11 +221,11 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             optionsEnded = true; // what follows is a file name, even if it begins with a dash
             continue;
         }
-        if (optionWord && (word == "--help" || word == "-h")) {
+        if (optionWord && word == "-h") {
             options.help = true;
             return true;
         }
-        if (optionWord && word == "--version") {
+        if (optionWord && word == "-V") {
             options.version = true;
             return true;
         }
@@ -208,11 +240,16 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         }
         std::string name, value;
         const bool hasValue = splitOption(word, name, value);
-        const bool flag = isOneOf(name, kFlagOptions, std::size(kFlagOptions));
-        if (!flag && !isOneOf(name, kValueOptions, std::size(kValueOptions))) {
-            error = "unknown option " + name;
-            return false;
+        if (!resolveOptionName(name, error)) return false;
+        if (name == "--help" || name == "--version") {
+            if (hasValue) {
+                error = name + " takes no value";
+                return false;
+            }
+            (name == "--help" ? options.help : options.version) = true;
+            return true;
         }
+        const bool flag = isOneOf(name, kFlagOptions, std::size(kFlagOptions));
         for (const std::string& s : seen)
             if (s == name) {
                 error = name + " is given twice";
@@ -239,26 +276,25 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             }
             value = argv[++i];
         }
-        if (!takeValue(name, value, options, error, showUsage)) return false;
+        if (!takeValue(name, value, options, error)) return false;
     }
     if (!seenProgram) {
         error = "no code file given";
         return false;
     }
-    if (!checkCombination(options, seen.size(), error)) return false;
-    showUsage = false;
-    return true;
+    return checkCombination(options, seen.size(), error);
 }
 
 bool parseMousePath(const std::string& text, std::vector<MousePoint>& path, std::string& error) {
+    const auto blank = [&](size_t i) { return std::isspace(static_cast<unsigned char>(text[i])); };
     size_t at = 0;
     while (at < text.size()) {
-        if (text[at] == ' ') {
+        if (blank(at)) {
             ++at;
             continue;
         }
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
+        size_t end = at;
+        while (end < text.size() && !blank(end)) ++end;
         const std::string word = text.substr(at, end - at);
         at = end;
         // Two or three whole numbers between commas.

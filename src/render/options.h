@@ -39,14 +39,16 @@ struct RenderOptions {
 extern const CommandHelp kRenderHelp;
 constexpr int32_t kMaxScale = 8;
 
-// Reads the arguments after the program name. False with a message for an unknown option,
-// a missing or malformed value, a repeated option, a picture name with the wrong extension,
-// or a missing or second code file. `showUsage` tells whether the message should be followed
-// by the usage (a mistake in the words rather than in one value).
+// Reads the arguments after the program name. Long options may be shortened to any prefix
+// that names one option. A lone "-" is a code file name (standard input), passed on as it is.
+// False with a one-line message for an unknown or ambiguous option, a missing or malformed
+// value, a repeated option, a picture name with the wrong extension, or a missing or second
+// code file.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
-                        std::string& error, bool& showUsage);
+                        std::string& error);
 
-// "X,Y" or "X,Y,BUTTONS" words separated by spaces; false with a message for a malformed one.
+// "X,Y" or "X,Y,BUTTONS" words separated by white space; false with a message for a malformed
+// one.
 bool parseMousePath(const std::string& text, std::vector<MousePoint>& path, std::string& error);
 
 // Whether the code file read from `path` can be run: it must be a readable regular file that

@@ -58,7 +58,8 @@ def missing_file(s):
     s.wait_until(lambda shot: shot.all_black(), "a black window after the key")
     s.keeps_showing(lambda shot: shot.all_black(), 0.3, "running the empty program")
     s.close_window()
-    s.wait_for_exit(0, "closing the window while the empty program runs")
+    s.wait_for_exit(0, "closing the window while the empty program runs",
+                    b"korvane: cannot open no such file.txt: No such file or directory\n")
 
 
 ABOUT_START = "Korvane Programming Language v0.33 Interpreter v20071031."
@@ -88,7 +89,8 @@ def exit_in_waits(s):
     s.start(["missing.txt"])
     s.wait_until(is_white_screen(s.font, wrapped(MISSING_FILE)), "the missing-file message")
     s.close_window()
-    s.wait_for_exit(1, "closing the window at the missing-file message")
+    s.wait_for_exit(1, "closing the window at the missing-file message",
+                    b"korvane: cannot open missing.txt: No such file or directory\n")
 
     # keywait.txt waits for a key (e), then draws the orange box and ends (E).
     s.start([s.fixture("keywait.txt")])

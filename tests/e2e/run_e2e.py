@@ -21,13 +21,14 @@ import cases_editor
 import cases_hostile
 import cases_instructions
 import cases_menu
+import cases_quiet
 import cases_run
 from screen import Font
 from session import Failure, Session
 
 CASES = {case.__name__: case
          for module in (cases_run, cases_menu, cases_editor, cases_debug, cases_instructions,
-                        cases_hostile)
+                        cases_hostile, cases_quiet)
          for case in module.CASES}
 
 # Room for the largest window a program can ask for, 1600 x 1200, at the top-left corner.

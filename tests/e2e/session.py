@@ -186,15 +186,15 @@ class Session:
         self.output_file.seek(0)
         return self.output_file.read()
 
-    def wait_for_exit(self, expected_status, what):
-        """Waits for the interpreter to end, checks its status and that it printed nothing,
-        and waits until the server has taken its window away."""
+    def wait_for_exit(self, expected_status, what, output=b""):
+        """Waits for the interpreter to end, checks its status and that it printed nothing
+        but `output`, and waits until the server has taken its window away."""
         try:
             status = self.process.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
             raise Failure(f"the interpreter did not end after {what}")
         out = self.output()
-        check(out == b"", f"unexpected output after {what}: {out!r}")
+        check(out == output, f"unexpected output after {what}: {out!r}")
         check(status == expected_status, f"{what} gave exit status {status}, not {expected_status}")
         self.poll(lambda: not self.windows(), f"the window to go after {what}",
                   while_running=False)

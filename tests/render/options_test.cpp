@@ -15,9 +15,7 @@ bool parse(std::vector<std::string> words, RenderOptions& options, std::string& 
     words.insert(words.begin(), "korvane-render");
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
-    bool showUsage = false;
-    return parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error,
-                              showUsage);
+    return parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error);
 }
 
 TEST(RenderOptions, ReadsEveryOptionInEitherForm) {
@@ -45,6 +43,50 @@ TEST(RenderOptions, ReadsEveryOptionInEitherForm) {
     ASSERT_TRUE(parse({"--trace", "--", "-odd.txt"}, dashed, error)) << error;
     EXPECT_EQ(dashed.program, "-odd.txt");
     EXPECT_TRUE(dashed.trace);
+}
+
+// As GNU's getopt_long: a prefix that names one long option stands for it, and a lone "-"
+// is a file name (standard input), before or after --check.
+TEST(RenderOptions, TakesUnambiguousPrefixesAndTheStandardInput) {
+    std::string error;
+    RenderOptions o;
+    ASSERT_TRUE(parse({"--st=000000000000000000000000000005", "--tr=full", "--vir", "-"}, o, error))
+        << error;
+    EXPECT_EQ(o.steps, 5u);
+    EXPECT_TRUE(o.traceFull);
+    EXPECT_TRUE(o.virtualClock);
+    EXPECT_EQ(o.program, "-");
+
+    RenderOptions check;
+    ASSERT_TRUE(parse({"--check", "-"}, check, error)) << error;
+    EXPECT_TRUE(check.check);
+    EXPECT_EQ(check.program, "-");
+
+    const struct {
+        std::vector<std::string> words;
+        bool help, version;
+    } answers[] = {
+        {{"-h"}, true, false}, {{"--he"}, true, false},   {{"a.txt", "--help"}, true, false},
+        {{"-V"}, false, true}, {{"--vers"}, false, true}, {{"--version", "-x"}, false, true},
+    };
+    for (const auto& a : answers) {
+        RenderOptions answer;
+        ASSERT_TRUE(parse(a.words, answer, error)) << a.words[0] << ": " << error;
+        EXPECT_EQ(answer.help, a.help) << a.words[0];
+        EXPECT_EQ(answer.version, a.version) << a.words[0];
+    }
+}
+
+// Words separated by any white space, as in a mouse path kept in a file of several lines.
+TEST(RenderOptions, ReadsAMousePathAcrossLines) {
+    std::vector<MousePoint> path;
+    std::string error;
+    ASSERT_TRUE(parseMousePath("\n 1,2\n3,4,1\t\r\n 5,6 \n", path, error)) << error;
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[1].x, 3);
+    EXPECT_EQ(path[1].y, 4);
+    EXPECT_EQ(path[1].buttons, 1);
+    EXPECT_EQ(path[2].x, 5);
 }
 
 TEST(RenderOptions, ReadsThePictureAndRecordingOptions) {
@@ -98,6 +140,13 @@ TEST(RenderOptions, RefusesBadCommandLines) {
         {{"a.txt", "--mouse", "1,2,8"}, "X,Y or X,Y,BUTTONS"},
         {{"a.txt", "--mouse", "1,2,3,4"}, "X,Y or X,Y,BUTTONS"},
         {{"a.txt", "--mouse", "65536,0"}, "X,Y or X,Y,BUTTONS"},
+        {{"a.txt", "--mouse", "1,2\n3"}, "not '3'"},
+        {{"a.txt", "--s", "5"}, "option --s is ambiguous; it could be --steps or --scale"},
+        {{"a.txt", "--c=x.png"}, "it could be --canvas or --check"},
+        {{"a.txt", "--v"}, "it could be --virtual-clock or --version"},
+        {{"a.txt", "--stepsx=5"}, "unknown option --stepsx"},
+        {{"a.txt", "--help=x"}, "--help takes no value"},
+        {{"a.txt", "--st", "5", "--steps", "6"}, "--steps is given twice"},
     };
     for (const auto& c : cases) {
         RenderOptions o;

@@ -27,7 +27,7 @@ struct ErrorCase {
     const char* name;
     std::vector<std::string> arguments; // "PROGRAM" stands for a good code file
     const char* message;                // a part of the message on standard error
-    bool commandLine;                   // a mistake in the words, answered with the usage
+    bool commandLine; // a mistake in the words, answered with the pointer to --help
 };
 
 // Names the case in test output in place of its bytes.
@@ -48,11 +48,14 @@ TEST_P(RendererErrors, EndWithStatusTwoAndAMessage) {
         arguments.push_back(a == "PROGRAM" ? program : a);
     const RendererRun run = runRenderer(arguments, folder);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("korvane-render: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("korvane-render: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("usage: korvane-render FILE") != std::string::npos,
-              GetParam().commandLine)
-        << run.err;
+    // One line naming the mistake, and for a mistake in the words the pointer to --help: never
+    // the whole usage.
+    const std::string tryHelp = "Try 'korvane-render --help' for more information.\n";
+    const size_t firstLineEnd = run.err.find('\n');
+    ASSERT_NE(firstLineEnd, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(firstLineEnd + 1), GetParam().commandLine ? tryHelp : "") << run.err;
     EXPECT_EQ(run.out, "");
 }
 
@@ -78,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"PROGRAM", "--out", "no/such/folder/p.png"},
                   "cannot write no/such/folder/p.png",
                   false},
-        ErrorCase{"PictureNotPng", {"PROGRAM", "--out", "p.jpg"}, "must end in .png", false},
-        ErrorCase{"CanvasNotPng", {"PROGRAM", "--canvas=p"}, "must end in .png", false},
-        ErrorCase{"RecordingNotGif", {"PROGRAM", "--record", "a.png"}, "must end in .gif", false},
+        ErrorCase{"PictureNotPng", {"PROGRAM", "--out", "p.jpg"}, "must end in .png", true},
+        ErrorCase{"CanvasNotPng", {"PROGRAM", "--canvas=p"}, "must end in .png", true},
+        ErrorCase{"RecordingNotGif", {"PROGRAM", "--record", "a.png"}, "must end in .gif", true},
         ErrorCase{"ScaleTooLarge", {"PROGRAM", "--scale", "9"}, "from 1 to 8", true},
         ErrorCase{"NoFrames", {"PROGRAM", "--frames", "0"}, "above 0", true},
         ErrorCase{"TwoOutputsOneFile",
@@ -93,14 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         ErrorCase{
             "CheckWithOptions", {"PROGRAM", "--check", "--trace"}, "only the code file", true},
-        ErrorCase{"FlagWithValue", {"PROGRAM", "--trace=1"}, "takes no value", true}),
+        ErrorCase{"FlagWithValue", {"PROGRAM", "--trace=1"}, "takes no value", true},
+        ErrorCase{"AmbiguousPrefix",
+                  {"PROGRAM", "--s", "5"},
+                  "option --s is ambiguous; it could be --steps or --scale",
+                  true},
+        ErrorCase{"BadMousePath", {"PROGRAM", "--mouse", "1,2 x"}, "not 'x'", true}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
+// The usage line first, where to report bugs last; -h is the same.
 TEST(Renderer, HelpGoesToStandardOutput) {
     ScratchFolder folder;
     const RendererRun run = runRenderer({"--help"}, folder);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("usage: korvane-render FILE"), std::string::npos);
+    EXPECT_EQ(run.out.rfind("Usage: korvane-render FILE", 0), 0u) << run.out;
+    const std::string bugs = "\nReport bugs to the issue tracker of the Korvane repository.\n";
+    ASSERT_GT(run.out.size(), bugs.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - bugs.size()), bugs);
+    EXPECT_EQ(runRenderer({"-h"}, folder).out, run.out);
 }
 
 // --check reports on standard output and tells by its status whether it found something. It
@@ -124,12 +137,19 @@ TEST(Renderer, CheckReadsNoMoreThanTheLoader) {
     EXPECT_EQ(tooLong.out, "");
 }
 
-// The installed renderer answers --version as korvane does, from the same version.
+// The installed renderer answers --version as korvane does, from the same version, with the
+// copyright and the licence; -V is the same.
 TEST(Renderer, VersionGoesToStandardOutput) {
     ScratchFolder folder;
-    const RendererRun run = runRenderer({"--version"}, folder);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "korvane-render " KORVANE_VERSION "\n");
+    for (const char* option : {"--version", "-V"}) {
+        const RendererRun run = runRenderer({option}, folder);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "korvane-render " KORVANE_VERSION "\n"
+                           "Copyright (c) 2026 The Korvane authors\n"
+                           "License MIT: <https://opensource.org/licenses/MIT>\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
+    }
 }
 
 struct SummaryCase {

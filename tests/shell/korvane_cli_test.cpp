@@ -1,5 +1,6 @@
-// build/korvane run as a user runs it: --help and --version, a file named like them, the
-// message when there is no display, and the installed default program.
+// build/korvane run as a user runs it: --help and --version, a file named like them, an
+// unknown option, a code file it cannot run, the message when there is no display or the
+// display does not answer, and the installed default program.
 #include "shell/default_program.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 
 struct CommandRun {
     int status = -1; // -1: still running after the time allowed, and killed
-    std::string out;
+    std::string out, err;
 };
 
 struct Scratch {
@@ -50,10 +51,13 @@ CommandRun runKorvane(const std::vector<std::string>& arguments, const Scratch& 
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string outPath = folder.path + "/stdout.txt";
+    const std::string errPath = folder.path + "/stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path.c_str());
     pid_t child = 0;
@@ -72,10 +76,14 @@ CommandRun runKorvane(const std::vector<std::string>& arguments, const Scratch& 
         usleep(10000);
     }
     if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    std::ifstream in(outPath);
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.out = text.str();
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    run.out = read(outPath);
+    run.err = read(errPath);
     return run;
 }
 
@@ -83,12 +91,61 @@ const std::vector<std::string> kHeadless{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIV
 
 TEST(KorvaneCommand, HelpAndVersionAnswerAndExit) {
     Scratch folder;
-    const CommandRun help = runKorvane({"--help"}, folder, kHeadless, 20);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: korvane [FILE | --help | --version]\n", 0), 0u) << help.out;
-    const CommandRun version = runKorvane({"--version"}, folder, kHeadless, 20);
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "korvane " KORVANE_VERSION "\n");
+    for (const char* option : {"--help", "-h"}) {
+        const CommandRun help = runKorvane({option}, folder, kHeadless, 20);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: korvane [FILE | --help | --version]\n", 0), 0u)
+            << help.out;
+        EXPECT_NE(help.out.find("\nReport bugs to "), std::string::npos) << help.out;
+    }
+    for (const char* option : {"--version", "-V"}) {
+        const CommandRun version = runKorvane({option}, folder, kHeadless, 20);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.rfind("korvane " KORVANE_VERSION "\n"
+                                    "Copyright (c) 2026 The Korvane authors\n"
+                                    "License MIT: ",
+                                    0),
+                  0u)
+            << version.out;
+    }
+}
+
+// An unknown option is one line and the pointer to --help, status 2, and no window; a file
+// of that name is still run.
+TEST(KorvaneCommand, AnUnknownOptionIsOneLineAndStatusTwo) {
+    Scratch folder;
+    const CommandRun run = runKorvane({"--fast"}, folder, kHeadless, 20);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korvane: unknown option --fast\n"
+                       "Try 'korvane --help' for more information.\n");
+    EXPECT_EQ(run.out, "");
+    folder.write("--fast", "E");
+    const CommandRun file = runKorvane({"--fast"}, folder, kHeadless, 1);
+    EXPECT_EQ(file.status, -1) << file.err;
+    EXPECT_EQ(file.err, "");
+}
+
+// The window shows the loader's message and waits; the terminal gets one line as well. A good
+// program prints nothing at all.
+TEST(KorvaneCommand, ACodeFileThatCannotRunIsNotedOnStandardError) {
+    Scratch folder;
+    folder.write("empty.txt", "");
+    folder.write("good.txt", "12+E");
+    const struct {
+        const char* file;
+        std::string err;
+    } cases[] = {
+        {"missing.txt", "korvane: cannot open missing.txt: No such file or directory\n"},
+        {"empty.txt", "korvane: empty.txt is empty\n"},
+        {".", "korvane: . is not a regular file\n"},
+        {"good.txt", ""},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = runKorvane({c.file}, folder, kHeadless, 1);
+        EXPECT_EQ(run.status, -1) << c.file << ": the window stays open";
+        EXPECT_EQ(run.err, c.err) << c.file;
+        EXPECT_EQ(run.out, "") << c.file;
+    }
 }
 
 // The first argument names the code file first: a file called --help is run, in a window
@@ -106,8 +163,25 @@ TEST(KorvaneCommand, NoDisplayAndNoDriverIsOneLineAndStatusOne) {
     folder.write("program.txt", "E");
     const CommandRun run = runKorvane({"program.txt"}, folder, {"HOME=/tmp"}, 20);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Unable to init SDL: no display is available (DISPLAY is not set; "
+    EXPECT_EQ(run.err, "Unable to init SDL: no display is available (DISPLAY is not set; "
                        "SDL_VIDEODRIVER chooses a video driver)\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// A DISPLAY whose server does not answer (a stale one after an ssh session) is a failed start,
+// not a window drawn as text art into the terminal by SDL's fallback drivers.
+TEST(KorvaneCommand, ADisplayThatDoesNotAnswerIsOneLineAndStatusOne) {
+    Scratch folder;
+    folder.write("program.txt", "12+RE");
+    int number = 149;
+    struct stat info;
+    while (stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &info) == 0) ++number;
+    const CommandRun run = runKorvane({"program.txt"}, folder,
+                                      {"HOME=/tmp", "DISPLAY=:" + std::to_string(number)}, 20);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.err.rfind("Unable to init SDL: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 TEST(KorvaneCommand, AChosenDriverIsObeyedWithoutADisplay) {
@@ -116,6 +190,7 @@ TEST(KorvaneCommand, AChosenDriverIsObeyedWithoutADisplay) {
     const CommandRun run = runKorvane({"program.txt"}, folder, kHeadless, 1);
     EXPECT_EQ(run.status, -1) << run.out; // running until stopped
     EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
 }
 
 // korvane.txt in the current folder first, then the one installed beside the program, found
