@@ -10,7 +10,8 @@ packages=(
   libpng-dev zlib1g-dev                # reference decoders and the PNG writer of the renderer
   libgif-dev                           # the GIF writer of the renderer (giflib)
   dpkg-dev file                        # dpkg-shlibdeps and file, which cpack runs to find the
-                                       # Debian package's dependencies
+                                       # Debian package's dependencies; dpkg-buildflags
+  lintian                              # the package's check in the tests
   clang libclang-rt-14-dev             # libFuzzer targets
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X window (Xvfb, xdotool, xwd)
   python3                              # test drivers for the end-to-end tests

@@ -39,20 +39,36 @@ std::string paragraphs(const std::string& text) {
     return out;
 }
 
+// A list of tagged paragraphs; a tag in bold, as the OPTIONS section has it.
+std::string taggedList(const std::vector<ManEntry>& entries) {
+    std::string out;
+    for (const ManEntry& entry : entries)
+        out += ".TP\n.B " + escaped(entry.words) + "\n" + escaped(entry.explanation) + "\n";
+    return out;
+}
+
 } // namespace
 
-std::string manPage(const CommandHelp& help, const std::string& version,
-                    const std::string& seeAlso) {
-    std::string page = ".TH " + escaped(upper(help.name)) + " 1 \"\" \"korvane " +
-                       escaped(version) + "\" \"User Commands\"\n";
+std::string manPage(const CommandHelp& help, const ManPageSections& sections) {
+    std::string page = ".TH " + escaped(upper(help.name)) + " 1 " + escaped(sections.date) +
+                       " \"korvane " + escaped(sections.version) + "\" \"User Commands\"\n";
     page += ".SH NAME\n" + escaped(help.name) + " \\- " + escaped(help.summary) + "\n";
     page += ".SH SYNOPSIS\n.B " + escaped(help.name) + "\n" + escaped(help.synopsis) + "\n";
     page += ".SH DESCRIPTION\n" + paragraphs(help.description);
-    page += ".SH OPTIONS\n";
+    std::vector<ManEntry> options;
     for (size_t i = 0; i < help.optionCount; ++i)
-        page += ".TP\n.B " + escaped(help.options[i].words) + "\n" +
-                escaped(help.options[i].explanation) + "\n";
+        options.push_back({help.options[i].words, help.options[i].explanation});
+    page += ".SH OPTIONS\n" + taggedList(options);
     page += ".SH EXIT STATUS\n" + escaped(help.exitStatus) + "\n";
-    page += ".SH SEE ALSO\n" + escaped(seeAlso) + "\n";
+    page += ".SH ENVIRONMENT\n" + taggedList(sections.environment);
+    page += ".SH FILES\n" + taggedList(sections.files);
+    page += ".SH EXAMPLES\n";
+    for (const ManEntry& example : sections.examples)
+        page += ".PP\n" + escaped(example.explanation) + "\n.PP\n.RS\n.B " +
+                escaped(example.words) + "\n.RE\n";
+    page += ".SH REPORTING BUGS\n" + escaped(kReportBugs) + "\n";
+    page += ".SH COPYRIGHT\n" + escaped(kCopyright) +
+            ". Korvane is free software under the MIT licence.\n";
+    page += ".SH SEE ALSO\n" + escaped(sections.seeAlso) + "\n";
     return page;
 }

@@ -1,0 +1,52 @@
+# Run by `cmake --install` (see install.cmake): writes the manual pages, the users' README and
+# the compressed changelogs for the prefix being installed to, and installs them. Compressed
+# with gzip -n, which leaves out the name and time, so the same tree gives the same files.
+if(IS_ABSOLUTE "${KORVANE_DATADIR}")
+  set(data "${KORVANE_DATADIR}")
+else()
+  set(data "${CMAKE_INSTALL_PREFIX}/${KORVANE_DATADIR}")
+endif()
+if(IS_ABSOLUTE "${KORVANE_DOCDIR}")
+  set(doc "${KORVANE_DOCDIR}")
+else()
+  set(doc "${CMAKE_INSTALL_PREFIX}/${KORVANE_DOCDIR}")
+endif()
+file(MAKE_DIRECTORY "${KORVANE_STAGE}")
+
+function(korvane_gzip source target)
+  execute_process(COMMAND gzip -9 -n -c "${source}" OUTPUT_FILE "${target}"
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${source}")
+  endif()
+endfunction()
+
+set(pages "")
+foreach(command korvane korvane-render)
+  set(page "${KORVANE_STAGE}/${command}.1")
+  execute_process(COMMAND "${KORVANE_MAKE_MAN_PAGE}" ${command} "${page}"
+    "${KORVANE_RELEASE_DATE}" "${data}" "${doc}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "make_man_page could not write ${page}")
+  endif()
+  korvane_gzip("${page}" "${page}.gz")
+  list(APPEND pages "${page}.gz")
+endforeach()
+
+set(DATADIR "${data}")
+set(DOCDIR "${doc}")
+configure_file("${KORVANE_SOURCE_DIR}/dist/README.in" "${KORVANE_STAGE}/README" @ONLY)
+
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DNEWS=${KORVANE_SOURCE_DIR}/NEWS.md"
+  "-DOUTPUT=${KORVANE_STAGE}/changelog.Debian" "-DMAINTAINER=${KORVANE_MAINTAINER}"
+  "-DREVISION=${KORVANE_DEBIAN_REVISION}"
+  -P "${KORVANE_SOURCE_DIR}/cmake/debian_changelog.cmake" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "the Debian changelog could not be written from NEWS.md")
+endif()
+korvane_gzip("${KORVANE_STAGE}/changelog.Debian" "${KORVANE_STAGE}/changelog.Debian.gz")
+korvane_gzip("${KORVANE_SOURCE_DIR}/NEWS.md" "${KORVANE_STAGE}/changelog.gz")
+
+file(INSTALL ${pages} DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVANE_MANDIR}/man1")
+file(INSTALL "${KORVANE_STAGE}/README" "${KORVANE_STAGE}/changelog.gz"
+  "${KORVANE_STAGE}/changelog.Debian.gz" DESTINATION "${doc}")
