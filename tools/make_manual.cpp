@@ -16,8 +16,10 @@
 
 namespace {
 
-// Outside code, a backslash before ASCII punctuation only escapes it for Markdown.
+// Outside code, a backslash before ASCII punctuation only escapes it for Markdown; in a table
+// row, a bar is escaped even inside code.
 std::string withoutEscapes(const std::string& line) {
+    const bool tableRow = !line.empty() && line[0] == '|';
     std::string out;
     size_t fence = 0; // the length of the backtick run that opened the code span, or 0
     for (size_t i = 0; i < line.size(); ++i) {
@@ -30,8 +32,9 @@ std::string withoutEscapes(const std::string& line) {
                 fence = 0;
             out.append(line, i, run);
             i += run - 1;
-        } else if (fence == 0 && line[i] == '\\' && i + 1 < line.size() &&
-                   std::ispunct(static_cast<unsigned char>(line[i + 1]))) {
+        } else if (line[i] == '\\' && i + 1 < line.size() &&
+                   (fence == 0 ? std::ispunct(static_cast<unsigned char>(line[i + 1])) != 0
+                               : tableRow && line[i + 1] == '|')) {
             out += line[++i];
         } else {
             out += line[i];

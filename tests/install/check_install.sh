@@ -104,8 +104,8 @@ for command in korvane korvane-render; do
 done
 grep -qF '/usr/share/korvane/examples/hello.txt' "$root/usr/share/doc/korvane/README" ||
   fail "the installed README does not name the installed examples"
-! grep -qE '<!--|build/korvane' "$root/usr/share/doc/korvane/manual.md" ||
-  fail "the installed manual keeps markers or build paths"
+! grep -qE '<!--|build/korvane|\\[<|*]' "$root/usr/share/doc/korvane/manual.md" ||
+  fail "the installed manual keeps markers, Markdown escapes or build paths"
 gzip -dc "$root/usr/share/doc/korvane/changelog.Debian.gz" | head -1 |
   grep -q "^korvane ($("$root/usr/bin/korvane" --version | sed -n '1s/^korvane //p')-" ||
   fail "the Debian changelog does not begin with this version"
