@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that each folder of src/ includes only itself and the folders below it, in the order
-# interp, font, media, graphics, shell, render (the README's layout table). Prints every
+# interp, font, media, graphics, shell, render (CONTRIBUTING.md's layer table). Prints every
 # include that reaches up or sideways and fails if there is one.
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"

@@ -264,7 +264,7 @@ TEST(ScreenSetupDeathTest, InitFailurePrintsSdlsMessageAndExits) {
     EXPECT_EXIT(
         {
             setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-            // The message goes to standard output; death tests read standard error.
+            // The message goes to standard error; standard output joins it, for any stray line.
             std::fflush(stdout);
             dup2(2, 1);
             setupScreen(256, 256, kCaption);
