@@ -11,7 +11,14 @@ if(IS_ABSOLUTE "${KORVANE_DOCDIR}")
 else()
   set(doc "${CMAKE_INSTALL_PREFIX}/${KORVANE_DOCDIR}")
 endif()
-file(MAKE_DIRECTORY "${KORVANE_STAGE}")
+# A folder of its own for each install: the tests install and package the same tree at once.
+get_filename_component(stage_parent "${KORVANE_STAGE}" DIRECTORY)
+file(MAKE_DIRECTORY "${stage_parent}")
+execute_process(COMMAND mktemp -d "${KORVANE_STAGE}-XXXXXX" OUTPUT_VARIABLE stage
+  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot make a folder beside ${KORVANE_STAGE}")
+endif()
 
 function(korvane_gzip source target)
   execute_process(COMMAND gzip -9 -n -c "${source}" OUTPUT_FILE "${target}"
@@ -23,7 +30,7 @@ endfunction()
 
 set(pages "")
 foreach(command korvane korvane-render)
-  set(page "${KORVANE_STAGE}/${command}.1")
+  set(page "${stage}/${command}.1")
   execute_process(COMMAND "${KORVANE_MAKE_MAN_PAGE}" ${command} "${page}"
     "${KORVANE_RELEASE_DATE}" "${data}" "${doc}" RESULT_VARIABLE failed)
   if(failed)
@@ -35,18 +42,19 @@ endforeach()
 
 set(DATADIR "${data}")
 set(DOCDIR "${doc}")
-configure_file("${KORVANE_SOURCE_DIR}/dist/README.in" "${KORVANE_STAGE}/README" @ONLY)
+configure_file("${KORVANE_SOURCE_DIR}/dist/README.in" "${stage}/README" @ONLY)
 
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DNEWS=${KORVANE_SOURCE_DIR}/NEWS.md"
-  "-DOUTPUT=${KORVANE_STAGE}/changelog.Debian" "-DMAINTAINER=${KORVANE_MAINTAINER}"
+  "-DOUTPUT=${stage}/changelog.Debian" "-DMAINTAINER=${KORVANE_MAINTAINER}"
   "-DREVISION=${KORVANE_DEBIAN_REVISION}"
   -P "${KORVANE_SOURCE_DIR}/cmake/debian_changelog.cmake" RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the Debian changelog could not be written from NEWS.md")
 endif()
-korvane_gzip("${KORVANE_STAGE}/changelog.Debian" "${KORVANE_STAGE}/changelog.Debian.gz")
-korvane_gzip("${KORVANE_SOURCE_DIR}/NEWS.md" "${KORVANE_STAGE}/changelog.gz")
+korvane_gzip("${stage}/changelog.Debian" "${stage}/changelog.Debian.gz")
+korvane_gzip("${KORVANE_SOURCE_DIR}/NEWS.md" "${stage}/changelog.gz")
 
 file(INSTALL ${pages} DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVANE_MANDIR}/man1")
-file(INSTALL "${KORVANE_STAGE}/README" "${KORVANE_STAGE}/changelog.gz"
-  "${KORVANE_STAGE}/changelog.Debian.gz" DESTINATION "${doc}")
+file(INSTALL "${stage}/README" "${stage}/changelog.gz"
+  "${stage}/changelog.Debian.gz" DESTINATION "${doc}")
+file(REMOVE_RECURSE "${stage}")
