@@ -25,7 +25,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,36 +37,6 @@ int failWith(const std::string& message, bool showUsage = false) {
     const std::string usage = showUsage ? helpText(kRenderHelp) : "";
     std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), usage.c_str());
     return 2;
-}
-
-// --check: every problem on standard output; 1 when there is one, 2 for an unreadable file
-// or one longer than the loader reads. Read as the loader reads: the type checked on the open
-// descriptor (a FIFO never blocks the open), and never more than kCodeFileReadLimit bytes.
-int checkFileLayout(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) close(fd);
-        return failWith(path + " is not a readable regular file");
-    }
-    std::string bytes;
-    char chunk[65536];
-    bytes.reserve(static_cast<size_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kCodeFileReadLimit) +
-        sizeof chunk));
-    ssize_t n = 0;
-    while (bytes.size() <= kCodeFileReadLimit && (n = read(fd, chunk, sizeof chunk)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    const int readError = errno;
-    close(fd);
-    if (n < 0) return failWith("cannot read " + path + ": " + std::strerror(readError));
-    if (bytes.size() > kCodeFileReadLimit) return failWith(codeFileTooLong(path));
-    const std::vector<LayoutProblem> problems = checkLayout(bytes);
-    for (const LayoutProblem& p : problems) std::puts(layoutProblemLine(path, p).c_str());
-    return problems.empty() ? 0 : 1;
 }
 
 // Opens every output before the run, so that a path that cannot be written stops it at once.
@@ -132,7 +101,10 @@ int main(int argc, char* argv[]) {
         std::printf("korvane-render %s\n", kKorvaneVersion);
         return 0;
     }
-    if (options.check) return checkFileLayout(options.program);
+    if (options.check) {
+        const int status = checkFileLayout(options.program, error);
+        return status == 2 ? failWith(error) : status;
+    }
     // Opened and read once, before anything runs: what was checked is what runs.
     const CodeFile program = readCodeFile(options.program, false);
     if (!checkCodeFile(options.program, program, error)) return failWith(error);

@@ -3,14 +3,18 @@
 // and inside-an-instruction check. The renderer adds the marks of its count (render_state.h),
 // which the runner gives at every stretch and poll, so the step limit and the count cost
 // nothing per instruction; and the tracer, as hooks around each pass, which makes the runner
-// hand its passes over one at a time but run the same ones.
+// hand its passes over one at a time but run the same ones. The loader's messages, which wait
+// for a key on a screen nobody sees, also go to standard error as notices.
 #include "render/render_loop.h"
 
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "interp/runner.h"
 #include "render/trace.h"
+#include "shell/loader.h"
 #include "shell/run_loop.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -68,9 +72,14 @@ bool traceAfterPass() {
     return true;
 }
 
+void printLoaderNotice(const char* notice) {
+    std::fprintf(stderr, "korvane-render: %s\n", notice);
+}
+
 } // namespace
 
 void installRenderInstructions() {
+    setLoaderNoticeHook(printLoaderNotice);
     plainTable['E' - kPlainFirst] = stopAtEnd;
     InstructionHandler& frameWait = plainTable['j' - kPlainFirst];
     if (frameWait != frameWaitWatched) {
