@@ -21,14 +21,8 @@
 #include "shell/run_loop.h"
 #include "shell/shell_host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -37,48 +31,6 @@ int failWith(const std::string& message, bool showUsage = false) {
     const std::string usage = showUsage ? helpText(kRenderHelp) : "";
     std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), usage.c_str());
     return 2;
-}
-
-// Opens every output before the run, so that a path that cannot be written stops it at once.
-// Nothing is truncated yet: a mistake in a later output must not wipe an earlier picture.
-bool openOutput(OutputKind kind, const std::string& path, const std::string& program,
-                std::string& error) {
-    if (path.empty()) return true;
-    if (pictureWouldOverwrite(path, program)) {
-        error = path + " is the code file itself";
-        return false;
-    }
-    struct stat info;
-    const bool existed = stat(path.c_str(), &info) == 0;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    // The names were compared as written; "a.png" and "./a.png", or a link, reach one file too,
-    // and the picture written last would silently replace the other.
-    struct stat opened, earlier;
-    for (const RenderOutput& other : render.outputs)
-        if (fstat(fd, &opened) == 0 && fstat(fileno(other.file), &earlier) == 0 &&
-            opened.st_dev == earlier.st_dev && opened.st_ino == earlier.st_ino) {
-            error = "two outputs are the same file: " + std::string(other.path) + " and " + path;
-            std::fclose(file);
-            return false;
-        }
-    render.outputs.push_back(RenderOutput{kind, file, path.c_str(), !existed});
-    return true;
-}
-
-// A run that does not start leaves no file behind that it created.
-int failWithOutputs(const std::string& message) {
-    for (const RenderOutput& output : render.outputs) {
-        std::fclose(output.file);
-        if (output.created) std::remove(output.path);
-    }
-    render.outputs.clear();
-    return failWith(message);
 }
 
 } // namespace
@@ -108,10 +60,12 @@ int main(int argc, char* argv[]) {
     // Opened and read once, before anything runs: what was checked is what runs.
     const CodeFile program = readCodeFile(options.program, false);
     if (!checkCodeFile(options.program, program, error)) return failWith(error);
-    if (!openOutput(OutputKind::window, options.picturePath, options.program, error) ||
-        !openOutput(OutputKind::canvas, options.canvasPath, options.program, error) ||
-        !openOutput(OutputKind::animation, options.recordPath, options.program, error))
-        return failWithOutputs(error);
+    if (!openRenderOutput(OutputKind::window, options.picturePath, options.program, error) ||
+        !openRenderOutput(OutputKind::canvas, options.canvasPath, options.program, error) ||
+        !openRenderOutput(OutputKind::animation, options.recordPath, options.program, error)) {
+        dropRenderOutputs();
+        return failWith(error);
+    }
     render.scale = options.scale;
     render.keys = options.keys;
     // A large buffer keeps a long trace from writing line by line.
