@@ -119,23 +119,27 @@ LayoutResult finishLayout(const Layout& l, uint32_t& width, uint32_t& height, ui
     return l.cut ? LayoutResult::cut : LayoutResult::loaded;
 }
 
-// Standard input may have been left non-blocking by whoever opened it: wait for its bytes,
-// looking for a close of the window meanwhile when asked to.
-ssize_t readSome(int fd, uint8_t* buffer, size_t count, bool watchWindow) {
+// A stream (standard input that is not a file) may have been left non-blocking by whoever
+// opened it, and may never send anything: wait for its bytes in slices, looking for a close of
+// the window between them when asked to.
+ssize_t readSome(int fd, uint8_t* buffer, size_t count, bool stream, bool watchWindow) {
     for (;;) {
+        if (stream) {
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) == 0) {
+                if (watchWindow && closeRequested()) endProgram();
+                continue;
+            }
+        }
         const ssize_t n = read(fd, buffer, count);
         if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return n;
-        pollfd ready{fd, POLLIN, 0};
-        poll(&ready, 1, 100);
-        if (watchWindow && closeRequested()) endProgram();
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return n;
     }
 }
 
 // Reads the open file into the layout, at most kCodeFileReadLimit bytes of it; a watcher sees
 // every byte read and keeps the read going once the layout is settled.
-void readInto(int fd, Layout& layout, CodeFile& file, bool watchWindow,
+void readInto(int fd, bool stream, Layout& layout, CodeFile& file, bool watchWindow,
               const CodeByteWatcher& watcher) {
     uint8_t chunk[65536];
     uint64_t total = 0, sinceLook = 0;
@@ -143,13 +147,13 @@ void readInto(int fd, Layout& layout, CodeFile& file, bool watchWindow,
     for (;;) {
         const uint64_t left = kCodeFileReadLimit - total;
         if (left == 0) {
-            // At the limit: one more byte tells whether anything was left unread.
+            // At the limit: one more byte tells whether the layout missed anything.
             uint8_t probe;
-            file.readCut = readSome(fd, &probe, 1, watchWindow) > 0 && layingOut;
+            file.readCut = layingOut && readSome(fd, &probe, 1, stream, watchWindow) > 0;
             return;
         }
         const size_t want = left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk;
-        const ssize_t n = readSome(fd, chunk, want, watchWindow);
+        const ssize_t n = readSome(fd, chunk, want, stream, watchWindow);
         if (n < 0 && total == 0) file.problem = FileProblem::cannotRead;
         if (n < 0) file.error = errno;
         // The bytes read before an error are used, as if the file ended there.
@@ -195,7 +199,7 @@ CodeFile readCodeFile(const std::string& path, bool watchWindow, const CodeByteW
     }
     file.cells.assign(size_t{kGridSize} * kGridSize, 0);
     Layout layout = beginLayout(file.cells.data());
-    readInto(fd, layout, file, watchWindow, watcher);
+    readInto(fd, !S_ISREG(info.st_mode), layout, file, watchWindow, watcher);
     if (!standardInput) close(fd);
     file.layout = finishLayout(layout, file.width, file.height, file.startX, file.startY);
     return file;

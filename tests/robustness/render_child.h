@@ -61,7 +61,9 @@ inline RenderChild startRenderChild(const std::vector<std::string>& arguments,
         const rlimit size{setup.fileSizeLimit, setup.fileSizeLimit};
         const rlimit data{setup.dataLimit, setup.dataLimit};
         signal(SIGXFSZ, SIG_IGN);
-        if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_DATA, &data) != 0) _exit(126);
+        if ((size.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &size) != 0) ||
+            (data.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_DATA, &data) != 0))
+            _exit(126);
         const int in = setup.pipeInput ? inPipe[0] : open(setup.input.c_str(), O_RDONLY);
         if (setup.pipeInput) close(inPipe[1]);
         if (in < 0 || dup2(in, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0 ||
