@@ -52,6 +52,8 @@ bool writeOutput(const RenderOutput& output, std::string& error) {
 // Returns false, with a message on standard error, when a picture cannot be written.
 bool writeOutcome(StopReason reason) {
     render.finished = true;
+    // From here a signal can only end the process: the old files stay, the temporaries go.
+    deferOutputSignals(false);
     bool pictureOk = true;
     for (RenderOutput& output : render.outputs) {
         std::string error;

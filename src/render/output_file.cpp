@@ -3,6 +3,8 @@
 // old file's permissions (or those a new file would get) before anything is written. The names
 // of the temporaries in progress are kept in fixed storage that a signal handler can read
 // without allocating, and signals are held off while that storage changes or a rename runs.
+// During the run a signal is first only noted, so the run can stop as a window close stops it
+// and write its files whole, as it does without outputs.
 #include "render/output_file.h"
 
 #include <fcntl.h>
@@ -23,12 +25,17 @@ const int kCleanedSignals[] = {SIGHUP, SIGINT, SIGTERM};
 struct Temporaries {
     char names[kSlots][PATH_MAX];
     volatile sig_atomic_t used[kSlots];
+    volatile sig_atomic_t deferring, stopAsked;
     bool handlersSet;
 };
 
 Temporaries temporaries;
 
 void removeTemporaries(int signal) {
+    if (temporaries.deferring && !temporaries.stopAsked) {
+        temporaries.stopAsked = 1;
+        return;
+    }
     for (int i = 0; i < kSlots; ++i)
         if (temporaries.used[i]) unlink(temporaries.names[i]);
     // Back to the default (SDL sets handlers again without SA_RESETHAND): the signal, raised
@@ -116,6 +123,17 @@ mode_t newFileMode() {
 }
 
 } // namespace
+
+void deferOutputSignals(bool defer) {
+    temporaries.deferring = defer;
+}
+
+bool takeOutputStopRequest() {
+    if (!temporaries.stopAsked || !temporaries.deferring) return false;
+    // Still deferring, so a second signal finds the request taken and ends the process.
+    temporaries.deferring = 0;
+    return true;
+}
 
 bool openOutputFile(const std::string& path, OutputFile& output, std::string& error) {
     output = OutputFile{};

@@ -27,6 +27,13 @@ struct OutputFile {
 // before the signal ends the process.
 bool openOutputFile(const std::string& path, OutputFile& output, std::string& error);
 
+// While a run can still stop on its own and write its files whole, the first of those signals
+// only asks it to (takeOutputStopRequest); a second one, or any once this is turned off again,
+// removes the temporaries and ends the process.
+void deferOutputSignals(bool defer);
+// True once for a signal deferred since the last call.
+bool takeOutputStopRequest();
+
 // Puts what was written in place of the target. False with the system's reason when any of it
 // could not be written; the temporary is removed and the target left as it was.
 bool commitOutputFile(OutputFile& output, std::string& error);

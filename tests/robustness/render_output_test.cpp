@@ -1,6 +1,7 @@
 // The renderer's outputs under hostile conditions: a path that is not a regular file, a disk
 // that fills while a picture is written, and a signal during the run. An old picture is never
 // destroyed, no piece of a new one is left, and a failure says the system's reason.
+#include "gif_reader.h"
 #include "render_child.h"
 
 #include <dirent.h>
@@ -143,26 +144,62 @@ INSTANTIATE_TEST_SUITE_P(Renderer, RendererOutputWrite,
 
 class RendererOutputSignal : public ::testing::TestWithParam<int> {};
 
-// A hang-up during the run used to leave every output named as an empty file. A signal now
-// ends the run with the old file as it was, no new file and no temporary one.
-TEST_P(RendererOutputSignal, LeavesTheOldFileAndNoOther) {
-    const int signal = GetParam();
-    ScratchFolder folder;
+// Starts an endless run with an old picture and a new recording, and waits until its outputs'
+// temporary files are there and the run has begun.
+RenderChild startEndlessRun(const ScratchFolder& folder) {
     const std::string program = folder.write("endless.txt", "  ");
-    const std::string keep = folder.write("keep.png", "the old picture");
+    folder.write("keep.png", "the old picture");
     RenderChild child =
         startRenderChild({program, "--out", "keep.png", "--record", "new.gif"}, folder);
-    ASSERT_GT(child.pid, 0);
-    // Once the outputs' temporary files are there, the run is about to start.
     for (int i = 0; i < 400 && hiddenFiles(folder).size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(child.pid, signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return child;
+}
+
+bool isWholePicture(const std::string& path) {
+    Picture picture;
+    return readPicture(path, picture) && picture.width == 256 && picture.height == 256;
+}
+
+bool isWholeAnimation(const std::string& path) {
+    GifAnimation animation;
+    std::string error;
+    return readGif(path, animation, error) && !animation.frames.empty();
+}
+
+// A hang-up during the run used to leave every output named as an empty file. A signal now
+// stops the run as a window close does (and as an interrupt did without outputs): the
+// pictures are written whole, and no temporary file is left.
+TEST_P(RendererOutputSignal, StopsTheRunWithItsFilesWhole) {
+    ScratchFolder folder;
+    RenderChild child = startEndlessRun(folder);
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, GetParam());
     const ChildEnd end = waitForRenderChild(child, 20);
     EXPECT_FALSE(end.killed);
-    EXPECT_EQ(end.signal, signal) << end.run.err;
-    EXPECT_EQ(contents(keep), "the old picture");
-    EXPECT_FALSE(exists(folder.path + "/new.gif"));
+    EXPECT_EQ(end.run.status, 0) << end.run.err;
+    EXPECT_EQ(end.run.out.rfind("stopped: window closed at (", 0), 0u) << end.run.out;
+    EXPECT_TRUE(isWholePicture(folder.path + "/keep.png"));
+    EXPECT_TRUE(isWholeAnimation(folder.path + "/new.gif"));
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+}
+
+// A second signal does not wait for the run: whenever it comes, each output is either as it
+// was before the run or whole, and no temporary file is left.
+TEST_P(RendererOutputSignal, ASecondSignalLeavesEachFileOldOrWhole) {
+    ScratchFolder folder;
+    RenderChild child = startEndlessRun(folder);
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, GetParam());
+    kill(child.pid, GetParam());
+    const ChildEnd end = waitForRenderChild(child, 20);
+    EXPECT_FALSE(end.killed);
+    EXPECT_TRUE(end.signal == GetParam() || end.run.status == 0) << end.run.err;
+    const std::string keep = folder.path + "/keep.png";
+    EXPECT_TRUE(contents(keep) == "the old picture" || isWholePicture(keep));
+    const std::string recording = folder.path + "/new.gif";
+    EXPECT_TRUE(!exists(recording) || isWholeAnimation(recording));
     EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
 }
 
