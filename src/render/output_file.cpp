@@ -38,8 +38,8 @@ void removeTemporaries(int signal) {
     }
     for (int i = 0; i < kSlots; ++i)
         if (temporaries.used[i]) unlink(temporaries.names[i]);
-    // Back to the default (SDL sets handlers again without SA_RESETHAND): the signal, raised
-    // again, ends the process as it would have without us once this returns.
+    // Back to the default: the signal, raised again, ends the process as it would have without
+    // us once this returns. (The handler stays set after a deferred signal, for the next one.)
     struct sigaction standard;
     std::memset(&standard, 0, sizeof standard);
     standard.sa_handler = SIG_DFL;
@@ -54,7 +54,7 @@ void setHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = removeTemporaries;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int s : kCleanedSignals) sigaddset(&action.sa_mask, s);
     for (int s : kCleanedSignals) {
