@@ -136,15 +136,24 @@ TEST(RendererCodeFile, StandardInputLongerThanTheReadLimitIsRefusedInOneLine) {
     EXPECT_EQ(run.run.out, "");
 }
 
-// A program cut to the grid used to run in the renderer without a word.
-TEST(RendererCodeFile, ACutProgramIsNoticedInOneLine) {
+// A program cut to the grid used to run in the renderer without a word, and a file loaded from
+// the menu and cut at the read limit showed its notice only in the picture.
+TEST(RendererCodeFile, LoaderNoticesGoToStandardErrorInOneLine) {
     ScratchFolder folder;
-    const std::string program = folder.write("wide.txt", "E" + std::string(1100, ' ') + "\n");
-    const ChildEnd run = runRenderChild({program}, folder);
-    EXPECT_EQ(run.run.status, 0) << run.run.err;
-    EXPECT_EQ(run.run.err, "korvane-render: Program larger than 1024 x 1024. Only its first 1024 "
+    const std::string wide = folder.write("wide.txt", "E" + std::string(1100, ' ') + "\n");
+    const ChildEnd cut = runRenderChild({wide}, folder);
+    EXPECT_EQ(cut.run.status, 0) << cut.run.err;
+    EXPECT_EQ(cut.run.err, "korvane-render: Program larger than 1024 x 1024. Only its first 1024 "
                            "columns and 1024 rows are loaded.\n");
-    EXPECT_EQ(lastLine(run.run.out), "stopped: end at (0,0); instructions: 0; top: 0");
+    EXPECT_EQ(lastLine(cut.run.out), "stopped: end at (0,0); instructions: 0; top: 0");
+
+    const std::string endless = folder.write("endless.txt", "  ");
+    const std::string huge = folder.write("huge.txt", "E");
+    ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 30), 0);
+    const ChildEnd fromMenu = runRenderChild({endless, "--keys", "\\e3huge.txt\\n"}, folder);
+    EXPECT_EQ(fromMenu.run.status, 0) << fromMenu.run.err;
+    EXPECT_EQ(fromMenu.run.err,
+              "korvane-render: Code file longer than 256 MiB. Only its first 256 MiB are read.\n");
 }
 
 // --check used to copy the whole file and keep a message for every control byte and empty
