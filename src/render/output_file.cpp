@@ -195,6 +195,7 @@ bool openOutputFile(const std::string& path, OutputFile& output, std::string& er
 
 bool commitOutputFile(OutputFile& output, std::string& error) {
     if (output.file == nullptr) return false;
+    // On disk before the rename, so a crash cannot leave the new name with nothing behind it.
     bool ok = std::fflush(output.file) == 0 && fsync(fileno(output.file)) == 0;
     int failure = ok ? 0 : errno;
     if (std::fclose(output.file) != 0 && ok) {
