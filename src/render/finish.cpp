@@ -88,6 +88,9 @@ bool openRenderOutput(OutputKind kind, const std::string& path, const std::strin
     }
     RenderOutput output{kind, {}};
     if (!openOutputFile(path, output.file, error)) return false;
+    // From now until the pictures are written, a signal stops the run at its next look at the
+    // host (at its start, for one that comes while it is loading).
+    deferOutputSignals(true);
     // The names were compared as written; "a.png" and "./a.png", or a link, reach one file too,
     // and the picture written last would silently replace the other.
     for (const RenderOutput& other : render.outputs)

@@ -6,7 +6,8 @@
 #include <string>
 
 // Opens an output before the run: false with a message when its path cannot take the picture,
-// is the code file itself, or is the same file as an earlier output.
+// is the code file itself, or is the same file as an earlier output. Once one is open, the
+// first hang-up, interrupt or termination stops the run as a window close does.
 bool openRenderOutput(OutputKind kind, const std::string& path, const std::string& program,
                       std::string& error);
 // A run that does not start: every output opened is dropped, the targets left as they were.

@@ -27,9 +27,9 @@ struct OutputFile {
 // before the signal ends the process.
 bool openOutputFile(const std::string& path, OutputFile& output, std::string& error);
 
-// While a run can still stop on its own and write its files whole, the first of those signals
-// only asks it to (takeOutputStopRequest); a second one, or any once this is turned off again,
-// removes the temporaries and ends the process.
+// While a run can still stop and write its files whole, the first of those signals only asks
+// it to (takeOutputStopRequest); a second one, or any once this is turned off again, removes
+// the temporaries and ends the process.
 void deferOutputSignals(bool defer);
 // True once for a signal deferred since the last call.
 bool takeOutputStopRequest();

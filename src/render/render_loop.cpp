@@ -106,7 +106,6 @@ StopReason runRender(bool limited, uint64_t limit, FILE* trace, TraceDetail deta
         host.beforePass = traceBeforePass;
         host.afterPass = traceAfterPass;
     }
-    deferOutputSignals(true);
     const RunResult result = runProgram(host, limited ? limit : kNoLimit);
     if (result.end == RunEnd::limit) return StopReason::steps;
     return render.endReached ? StopReason::end : StopReason::windowClosed;

@@ -145,15 +145,14 @@ INSTANTIATE_TEST_SUITE_P(Renderer, RendererOutputWrite,
 class RendererOutputSignal : public ::testing::TestWithParam<int> {};
 
 // Starts an endless run with an old picture and a new recording, and waits until its outputs'
-// temporary files are there and the run has begun.
+// temporary files are there: the signal then comes while it starts up or runs.
 RenderChild startEndlessRun(const ScratchFolder& folder) {
     const std::string program = folder.write("endless.txt", "  ");
     folder.write("keep.png", "the old picture");
     RenderChild child =
         startRenderChild({program, "--out", "keep.png", "--record", "new.gif"}, folder);
-    for (int i = 0; i < 400 && hiddenFiles(folder).size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 2000 && hiddenFiles(folder).size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return child;
 }
 
