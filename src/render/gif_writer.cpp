@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -152,9 +153,14 @@ StoredFrame firstFrame() {
     return frame;
 }
 
+// The system's reason for the first write that failed, for the message.
+int writeError = 0;
+
 int writeToFile(GifFileType* file, const GifByteType* bytes, int length) {
     FILE* out = static_cast<FILE*>(file->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(length), out));
+    const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(length), out);
+    if (written < static_cast<size_t>(length) && writeError == 0) writeError = errno;
+    return static_cast<int>(written);
 }
 
 uint64_t centiseconds(uint64_t ms) {
@@ -262,6 +268,7 @@ bool finishGif(FILE* out, uint32_t endMs, std::string& error) {
     const uint64_t endElapsed = gif.elapsedMs + static_cast<uint32_t>(endMs - gif.lastTime);
     gif.frames[0] = firstFrame();
     int code = 0;
+    writeError = 0;
     GifFileType* file = EGifOpen(out, writeToFile, &code);
     if (file == nullptr) {
         error = GifErrorString(code);
@@ -282,7 +289,7 @@ bool finishGif(FILE* out, uint32_t endMs, std::string& error) {
         std::vector<uint8_t>().swap(gif.frames[i].indices);
     }
     if (EGifCloseFile(file, &code) == GIF_ERROR) ok = false;
-    if (!ok) error = "could not write the file";
+    if (!ok) error = writeError != 0 ? std::strerror(writeError) : "could not write the file";
     gif = GifRecording{};
     return ok;
 }

@@ -21,15 +21,8 @@
 #include "shell/run_loop.h"
 #include "shell/shell_host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -39,78 +32,6 @@ int failWith(const std::string& message, bool commandLine = false) {
     const std::string hint = commandLine ? tryHelpLine("korvane-render") : "";
     std::fprintf(stderr, "korvane-render: %s\n%s", message.c_str(), hint.c_str());
     return 2;
-}
-
-// --check: every problem on standard output; 1 when there is one, 2 for an unreadable file
-// or one longer than the loader reads. Read as the loader reads: the type checked on the open
-// descriptor (a FIFO never blocks the open), and never more than kCodeFileReadLimit bytes.
-int checkFileLayout(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) close(fd);
-        return failWith(path + " is not a readable regular file");
-    }
-    std::string bytes;
-    char chunk[65536];
-    bytes.reserve(static_cast<size_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kCodeFileReadLimit) +
-        sizeof chunk));
-    ssize_t n = 0;
-    while (bytes.size() <= kCodeFileReadLimit && (n = read(fd, chunk, sizeof chunk)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    const int readError = errno;
-    close(fd);
-    if (n < 0) return failWith("cannot read " + path + ": " + std::strerror(readError));
-    if (bytes.size() > kCodeFileReadLimit) return failWith(codeFileTooLong(path));
-    const std::vector<LayoutProblem> problems = checkLayout(bytes);
-    for (const LayoutProblem& p : problems) std::puts(layoutProblemLine(path, p).c_str());
-    return problems.empty() ? 0 : 1;
-}
-
-// Opens every output before the run, so that a path that cannot be written stops it at once.
-// Nothing is truncated yet: a mistake in a later output must not wipe an earlier picture.
-bool openOutput(OutputKind kind, const std::string& path, const std::string& program,
-                std::string& error) {
-    if (path.empty()) return true;
-    if (pictureWouldOverwrite(path, program)) {
-        error = path + " is the code file itself";
-        return false;
-    }
-    struct stat info;
-    const bool existed = stat(path.c_str(), &info) == 0;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    // The names were compared as written; "a.png" and "./a.png", or a link, reach one file too,
-    // and the picture written last would silently replace the other.
-    struct stat opened, earlier;
-    for (const RenderOutput& other : render.outputs)
-        if (fstat(fd, &opened) == 0 && fstat(fileno(other.file), &earlier) == 0 &&
-            opened.st_dev == earlier.st_dev && opened.st_ino == earlier.st_ino) {
-            error = "two outputs are the same file: " + std::string(other.path) + " and " + path;
-            std::fclose(file);
-            return false;
-        }
-    render.outputs.push_back(RenderOutput{kind, file, path.c_str(), !existed});
-    return true;
-}
-
-// A run that does not start leaves no file behind that it created.
-int failWithOutputs(const std::string& message) {
-    for (const RenderOutput& output : render.outputs) {
-        std::fclose(output.file);
-        if (output.created) std::remove(output.path);
-    }
-    render.outputs.clear();
-    return failWith(message);
 }
 
 } // namespace
@@ -131,14 +52,19 @@ int main(int argc, char* argv[]) {
         std::fputs(versionText("korvane-render").c_str(), stdout);
         return 0;
     }
-    if (options.check) return checkFileLayout(options.program);
+    if (options.check) {
+        const int status = checkFileLayout(options.program, error);
+        return status == 2 ? failWith(error) : status;
+    }
     // Opened and read once, before anything runs: what was checked is what runs.
     const CodeFile program = readCodeFile(options.program, false);
     if (!checkCodeFile(options.program, program, error)) return failWith(error);
-    if (!openOutput(OutputKind::window, options.picturePath, options.program, error) ||
-        !openOutput(OutputKind::canvas, options.canvasPath, options.program, error) ||
-        !openOutput(OutputKind::animation, options.recordPath, options.program, error))
-        return failWithOutputs(error);
+    if (!openRenderOutput(OutputKind::window, options.picturePath, options.program, error) ||
+        !openRenderOutput(OutputKind::canvas, options.canvasPath, options.program, error) ||
+        !openRenderOutput(OutputKind::animation, options.recordPath, options.program, error)) {
+        dropRenderOutputs();
+        return failWith(error);
+    }
     render.scale = options.scale;
     render.keys = options.keys;
     // A large buffer keeps a long trace from writing line by line.

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -36,11 +37,18 @@ bool writeCanvasPng(FILE* file, const uint32_t* canvas, int32_t width, int32_t h
     image.width = static_cast<png_uint_32>(w * s);
     image.height = static_cast<png_uint_32>(h * s);
     image.format = PNG_FORMAT_RGB;
+    errno = 0;
     const int ok = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr);
-    if (ok == 0) error = image.message[0] != '\0' ? image.message : "libpng could not write";
+    // A write that failed leaves the stream's error flag, and the system's reason is the one
+    // to give ("No space left on device"), not libpng's "Write Error".
+    const int writeError = errno;
+    if (ok == 0)
+        error = std::ferror(file) && writeError != 0 ? std::strerror(writeError)
+                : image.message[0] != '\0'           ? image.message
+                                                     : "libpng could not write";
     png_image_free(&image);
     if (ok != 0 && std::fflush(file) != 0) {
-        error = "could not write the file";
+        error = std::strerror(errno);
         return false;
     }
     return ok != 0;

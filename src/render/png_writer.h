@@ -7,6 +7,6 @@
 
 // The canvas is column-major with the height as stride (pixel (x, y) is word x * height + y),
 // each word 0x00RRGGBB. Every pixel becomes a scale x scale square. False with a message
-// when libpng cannot write the file.
+// when the picture cannot be written, the system's reason when a write failed.
 bool writeCanvasPng(FILE* file, const uint32_t* canvas, int32_t width, int32_t height,
                     std::string& error, int32_t scale = 1);

@@ -3,14 +3,21 @@
 // and inside-an-instruction check. The renderer adds the marks of its count (render_state.h),
 // which the runner gives at every stretch and poll, so the step limit and the count cost
 // nothing per instruction; and the tracer, as hooks around each pass, which makes the runner
-// hand its passes over one at a time but run the same ones.
+// hand its passes over one at a time but run the same ones. The loader's messages, which wait
+// for a key on a screen nobody sees, also go to standard error as notices. A signal that the
+// outputs' handlers noted during the run becomes a close request at the next look at the host.
 #include "render/render_loop.h"
 
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "interp/runner.h"
+#include "media/test_input.h"
+#include "render/output_file.h"
 #include "render/trace.h"
+#include "shell/loader.h"
 #include "shell/run_loop.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -35,7 +42,13 @@ void frameWaitWatched() {
 
 // The menu a poll may open can reset the machine's tick count, so while it runs only the mark
 // counts (instructionsRun).
+// A signal during the run stops it as a window close does, so its pictures are written whole.
+void stopOnSignal() {
+    if (takeOutputStopRequest()) queueQuit();
+}
+
 bool pollRenderHost() {
+    stopOnSignal();
     render.inHostPoll = true;
     pollWindowHost();
     render.inHostPoll = false;
@@ -44,6 +57,7 @@ bool pollRenderHost() {
 
 // Only a close request that is already queued counts: the key feed types nothing here.
 void checkRenderHostInside() {
+    stopOnSignal();
     render.inInstructionCheck = true;
     checkHostInside();
     render.inInstructionCheck = false;
@@ -68,9 +82,14 @@ bool traceAfterPass() {
     return true;
 }
 
+void printLoaderNotice(const char* notice) {
+    std::fprintf(stderr, "korvane-render: %s\n", notice);
+}
+
 } // namespace
 
 void installRenderInstructions() {
+    setLoaderNoticeHook(printLoaderNotice);
     plainTable['E' - kPlainFirst] = stopAtEnd;
     InstructionHandler& frameWait = plainTable['j' - kPlainFirst];
     if (frameWait != frameWaitWatched) {

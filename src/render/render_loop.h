@@ -10,7 +10,9 @@
 #include <cstdio>
 
 // Takes over the end instruction, which stops the run where it stands, and wraps the frame
-// wait, so the key feed knows to leave it alone. Call after the instruction tables are filled.
+// wait, so the key feed knows to leave it alone; and sends the loader's messages (a program
+// cut to the grid, a file cut at the read limit) to standard error, one line each. Call after
+// the instruction tables are filled.
 void installRenderInstructions();
 
 // Runs from the current pointer until the end instruction, a close request or `limit`

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "render/key_text.h"
+#include "render/output_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,13 +17,12 @@ enum class StopReason { end, steps, frames, inputExhausted, windowClosed, exited
 
 enum class OutputKind { window, canvas, animation };
 
-// A file asked for on the command line, opened before the run so that a bad path is
-// reported before anything runs, and left as it was when the run does not start.
+// A file asked for on the command line, its temporary opened before the run so that a bad
+// path is reported before anything runs; the target is replaced only when the run has
+// written all of it.
 struct RenderOutput {
     OutputKind kind;
-    FILE* file; // opened without truncating: an existing file keeps its bytes until written
-    const char* path;
-    bool created; // the file did not exist before, so a run that never starts removes it
+    OutputFile file;
 };
 
 struct RenderState {

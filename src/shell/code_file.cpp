@@ -8,7 +8,11 @@
 // The file is read in chunks and laid out as it comes, so memory never exceeds the grid
 // whatever the file holds. The read stops as soon as no later byte can change what is loaded
 // (the fill position is past the last row and the cut is known), and at kCodeFileReadLimit
-// at the latest: a file of zeros, or one that never ends, is cut there.
+// at the latest: a file of zeros, or one that never ends, is cut there. A byte watcher (the
+// layout check) sees every byte read and keeps the read going to that limit, while the layout
+// stops taking bytes where it would have stopped reading.
+//
+// "-" is standard input, which may be a pipe or a terminal as well as a file.
 #include "shell/loader.h"
 
 #include "interp/grid_write.h"
@@ -18,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,33 +119,49 @@ LayoutResult finishLayout(const Layout& l, uint32_t& width, uint32_t& height, ui
     return l.cut ? LayoutResult::cut : LayoutResult::loaded;
 }
 
-ssize_t readSome(int fd, uint8_t* buffer, size_t count) {
+// A stream (standard input that is not a file) may have been left non-blocking by whoever
+// opened it, and may never send anything: wait for its bytes in slices, looking for a close of
+// the window between them when asked to.
+ssize_t readSome(int fd, uint8_t* buffer, size_t count, bool stream, bool watchWindow) {
     for (;;) {
+        if (stream) {
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) == 0) {
+                if (watchWindow && closeRequested()) endProgram();
+                continue;
+            }
+        }
         const ssize_t n = read(fd, buffer, count);
-        if (n >= 0 || errno != EINTR) return n;
+        if (n >= 0) return n;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return n;
     }
 }
 
-// Reads the open file into the layout, at most kCodeFileReadLimit bytes of it.
-void readInto(int fd, Layout& layout, CodeFile& file, bool watchWindow) {
+// Reads the open file into the layout, at most kCodeFileReadLimit bytes of it; a watcher sees
+// every byte read and keeps the read going once the layout is settled.
+void readInto(int fd, bool stream, Layout& layout, CodeFile& file, bool watchWindow,
+              const CodeByteWatcher& watcher) {
     uint8_t chunk[65536];
     uint64_t total = 0, sinceLook = 0;
+    bool layingOut = true;
     for (;;) {
         const uint64_t left = kCodeFileReadLimit - total;
         if (left == 0) {
-            // At the limit: one more byte tells whether anything was left unread.
+            // At the limit: one more byte tells whether the layout missed anything.
             uint8_t probe;
-            file.readCut = readSome(fd, &probe, 1) > 0;
+            file.readCut = layingOut && readSome(fd, &probe, 1, stream, watchWindow) > 0;
             return;
         }
         const size_t want = left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk;
-        const ssize_t n = readSome(fd, chunk, want);
+        const ssize_t n = readSome(fd, chunk, want, stream, watchWindow);
         if (n < 0 && total == 0) file.problem = FileProblem::cannotRead;
         if (n < 0) file.error = errno;
         // The bytes read before an error are used, as if the file ended there.
         if (n <= 0) return;
         total += static_cast<uint64_t>(n);
-        if (!layOutBytes(layout, chunk, static_cast<size_t>(n))) return;
+        if (watcher.see != nullptr) watcher.see(watcher.context, chunk, static_cast<size_t>(n));
+        if (layingOut) layingOut = layOutBytes(layout, chunk, static_cast<size_t>(n));
+        if (!layingOut && watcher.see == nullptr) return;
         sinceLook += static_cast<uint64_t>(n);
         if (watchWindow && sinceLook >= kBytesBetweenLooks) {
             sinceLook = 0;
@@ -149,30 +170,37 @@ void readInto(int fd, Layout& layout, CodeFile& file, bool watchWindow) {
     }
 }
 
+// Standard input is taken as it is unless it is a folder; a named file must be a regular one.
+bool readableType(const struct stat& info, bool standardInput) {
+    return standardInput ? !S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
 } // namespace
 
-CodeFile readCodeFile(const std::string& path, bool watchWindow) {
+CodeFile readCodeFile(const std::string& path, bool watchWindow, const CodeByteWatcher& watcher) {
     CodeFile file{};
     file.layout = LayoutResult::empty;
+    const bool standardInput = path == kStandardInputName;
     // Non-blocking, so that opening a FIFO never waits for a writer; the type is checked on
     // the open descriptor, and only that descriptor is read, so nothing can swap the file
     // between the check and the read.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         file.problem = FileProblem::cannotOpen;
         file.error = path.empty() ? ENOENT : errno;
         return file;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !readableType(info, standardInput)) {
         file.problem = FileProblem::notRegular;
-        close(fd);
+        if (!standardInput) close(fd);
         return file;
     }
     file.cells.assign(size_t{kGridSize} * kGridSize, 0);
     Layout layout = beginLayout(file.cells.data());
-    readInto(fd, layout, file, watchWindow);
-    close(fd);
+    readInto(fd, !S_ISREG(info.st_mode), layout, file, watchWindow, watcher);
+    if (!standardInput) close(fd);
     file.layout = finishLayout(layout, file.width, file.height, file.startX, file.startY);
     return file;
 }

@@ -1,5 +1,6 @@
 // The interpreter reset and loading a code file, with the messages shown for files that cannot
-// run as they are. Every message waits for a key, so it is read before the program starts.
+// run as they are. Every message waits for a key, so it is read before the program starts; a
+// host without a screen to read (the renderer) also gets each one as a notice.
 #include "shell/loader.h"
 
 #include "graphics/canvas.h"
@@ -11,29 +12,30 @@
 #include "shell/text_print.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 const char kMissingMessage[] =
     "File not found or empty. Default code file is korvane.txt, load other files with command "
-    "line parameter or from within this program with escape, then option 3. Press any key to "
-    "continue.";
+    "line parameter or from within this program with escape, then option 3.";
 
 const char kEmptyFirstLineMessage[] =
     "File starts with an empty line. The first line of a code file sets the width of the "
-    "program and must hold at least one character. Press any key to continue.";
+    "program and must hold at least one character.";
 
-const char kLongFileMessage[] =
-    "Code file longer than 256 MiB. Only its first 256 MiB are read. Press any key to "
-    "continue.";
+const char kLongFileMessage[] = "Code file longer than 256 MiB. Only its first 256 MiB are read.";
 
 const char kCutMessage[] =
-    "Program larger than 1024 x 1024. Only its first 1024 columns and 1024 rows are loaded. "
-    "Press any key to continue.";
+    "Program larger than 1024 x 1024. Only its first 1024 columns and 1024 rows are loaded.";
+
+void (*noticeHook)(const char* notice) = nullptr;
 
 void showMessage(const char* message) {
+    if (noticeHook != nullptr) noticeHook(message);
+    const std::string shown = std::string(message) + " Press any key to continue.";
     clearScreen(colours::black);
-    printText(message, 0, 0, colours::white, false, colours::black);
+    printText(shown.c_str(), 0, 0, colours::white, false, colours::black);
     updateDisplay();
     waitForKeyPress();
 }
@@ -56,6 +58,10 @@ void resetInterpreter() {
     std::memset(Canvas, 0, sizeof Canvas);
     machine.frameTime = static_cast<double>(getTicks());
     setupScreen(kWindowWidth, kWindowHeight, kWindowCaption);
+}
+
+void setLoaderNoticeHook(void (*hook)(const char* notice)) {
+    noticeHook = hook;
 }
 
 void loadCodeFile(const std::string& path) {

@@ -37,12 +37,27 @@ struct CodeFile {
     std::vector<uint8_t> cells; // the grid's cells, column-major like machine.grid
 };
 
-// Opens the file once and lays out what it reads as it reads it: the memory is the grid's,
-// whatever the file. Stops as soon as nothing later in the file can change the layout, and
-// after kCodeFileReadLimit bytes at the latest. With `watchWindow`, a long read looks for a
-// close request every megabyte and ends the program (status 1) at one; other events stay
-// queued.
-CodeFile readCodeFile(const std::string& path, bool watchWindow);
+// The name that reads the code file from standard input.
+constexpr const char kStandardInputName[] = "-";
+
+// Sees every byte of a code file as it is read (the layout check), in chunks in file order.
+struct CodeByteWatcher {
+    void (*see)(void* context, const uint8_t* bytes, size_t count) = nullptr;
+    void* context = nullptr;
+};
+
+// Opens the file once ("-": standard input, which need not be a regular file) and lays out
+// what it reads as it reads it: the memory is the grid's, whatever the file. Stops as soon as
+// nothing later in the file can change the layout, and after kCodeFileReadLimit bytes at the
+// latest; with a watcher, it reads on to that limit, and readCut still says only whether the
+// layout was cut there. With `watchWindow`, a long read looks for a close request every
+// megabyte and ends the program (status 1) at one; other events stay queued.
+CodeFile readCodeFile(const std::string& path, bool watchWindow,
+                      const CodeByteWatcher& watcher = {});
+
+// Called with each of the loader's messages, without the "Press any key" that the screen adds,
+// before it is shown; nullptr for none.
+void setLoaderNoticeHook(void (*hook)(const char* notice));
 
 // Puts a file that was read into the machine after a reset, as loadCodeFile does: its
 // notices (cut at the read limit, cut to the grid, empty first line, missing or empty) each

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,7 +43,8 @@ TEST(PngWriter, RefusesAnEmptyCanvasAndAFullDisk) {
     if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
     error.clear();
     EXPECT_FALSE(writeCanvasPng(full, canvas, 1, 1, error));
-    EXPECT_FALSE(error.empty());
+    // The system's reason, not libpng's "Write Error".
+    EXPECT_EQ(error, std::strerror(ENOSPC));
     std::fclose(full);
 }
 

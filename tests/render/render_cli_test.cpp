@@ -118,7 +118,7 @@ TEST(Renderer, HelpGoesToStandardOutput) {
 
 // --check reports on standard output and tells by its status whether it found something. It
 // used to read the whole file, however large; it now stops where the loader stops, and says
-// so as a run would.
+// so among its findings, having checked what the loader reads.
 TEST(Renderer, CheckReadsNoMoreThanTheLoader) {
     ScratchFolder folder;
     const RendererRun good = runRenderer({"--check", folder.write("good.txt", "12+E\n")}, folder);
@@ -132,9 +132,11 @@ TEST(Renderer, CheckReadsNoMoreThanTheLoader) {
     const std::string huge = folder.write("huge.txt", "E\n");
     ASSERT_EQ(truncate(huge.c_str(), (off_t{256} << 20) + 1), 0);
     const RendererRun tooLong = runRenderer({"--check", huge}, folder);
-    EXPECT_EQ(tooLong.status, 2);
-    EXPECT_NE(tooLong.err.find("longer than 256 MiB"), std::string::npos) << tooLong.err;
-    EXPECT_EQ(tooLong.out, "");
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_NE(tooLong.out.find(huge + ": longer than 256 MiB, more than the loader reads"),
+              std::string::npos)
+        << tooLong.out;
+    EXPECT_EQ(tooLong.err, "");
 }
 
 // The installed renderer answers --version as korvane does, from the same version, with the

@@ -357,4 +357,21 @@ TEST_F(HostileFileTest, CloseDuringALongReadEndsTheProgram) {
         ::testing::ExitedWithCode(1), "");
 }
 
+// Standard input that never sends a byte (a terminal nobody types in, a pipe left open) must
+// not keep the window from closing.
+TEST_F(HostileFileTest, CloseWhileStandardInputSendsNothingEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            startHangGuard(60);
+            int silent[2];
+            if (pipe(silent) != 0 || dup2(silent[0], 0) < 0) _exit(2);
+            resetInterpreter();
+            resetInput();
+            queueQuit();
+            loadCodeFile("-");
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 } // namespace

@@ -1,0 +1,212 @@
+// The renderer's outputs under hostile conditions: a path that is not a regular file, a disk
+// that fills while a picture is written, and a signal during the run. An old picture is never
+// destroyed, no piece of a new one is left, and a failure says the system's reason.
+#include "gif_reader.h"
+#include "render_child.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The hidden files of the folder: what a temporary file left behind would be.
+std::vector<std::string> hiddenFiles(const ScratchFolder& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.path.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name[0] == '.') names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+struct NotAFileCase {
+    const char* name;
+    const char* option;
+    const char* path;
+    void (*make)(const std::string& path);
+    const char* says;
+};
+
+void makeFifo(const std::string& path) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+}
+void linkToNull(const std::string& path) {
+    ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+}
+void linkToFull(const std::string& path) {
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+}
+void makeFolder(const std::string& path) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+}
+
+class RendererOutputNotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+// A FIFO as an output used to block the run before it started, waiting for a reader; a link
+// to /dev/full was refused without a reason. Each is refused at once, before the run.
+TEST_P(RendererOutputNotAFile, IsRefusedBeforeTheRun) {
+    const NotAFileCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "12+E");
+    c.make(folder.path + "/" + c.path);
+    RenderChild child = startRenderChild({program, c.option, c.path}, folder);
+    const ChildEnd end = waitForRenderChild(child, 20);
+    EXPECT_FALSE(end.killed) << "the renderer blocked on " << c.path;
+    EXPECT_EQ(end.run.status, 2);
+    EXPECT_EQ(end.run.err, std::string("korvane-render: cannot write ") + c.path + ": it is " +
+                               c.says + ", and pictures are written only to regular files\n");
+    EXPECT_EQ(end.run.out, "");
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererOutputNotAFile,
+    ::testing::Values(NotAFileCase{"Fifo", "--record", "f.gif", makeFifo, "a FIFO"},
+                      NotAFileCase{"LinkToNull", "--out", "null.png", linkToNull, "a device"},
+                      NotAFileCase{"LinkToFull", "--canvas", "full.png", linkToFull, "a device"},
+                      NotAFileCase{"Folder", "--out", "d.png", makeFolder, "a folder"}),
+    [](const ::testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
+
+struct OutputCase {
+    const char* name;
+    const char* option;
+    const char* path;
+};
+
+class RendererOutputWrite : public ::testing::TestWithParam<OutputCase> {};
+
+// On a full disk the picture used to be written over the old one and cut short ("Write
+// Error", an 8 KiB piece of a PNG left). The old file stays whole now, and the message names
+// the reason. A file size limit of 64 bytes stands for the full disk.
+TEST_P(RendererOutputWrite, AFullDiskKeepsTheOldFileAndSaysWhy) {
+    const OutputCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "12+E");
+    const ChildEnd first = runRenderChild({program, c.option, c.path}, folder);
+    ASSERT_EQ(first.run.status, 0) << first.run.err;
+    const std::string old = contents(folder.path + "/" + c.path);
+    ASSERT_GT(old.size(), 64u);
+
+    ChildSetup fullDisk;
+    fullDisk.fileSizeLimit = 64;
+    const ChildEnd full = runRenderChild({program, c.option, c.path}, folder, fullDisk);
+    EXPECT_EQ(full.run.status, 2);
+    EXPECT_EQ(full.run.err,
+              std::string("korvane-render: cannot write ") + c.path + ": File too large\n");
+    EXPECT_EQ(contents(folder.path + "/" + c.path), old);
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+}
+
+// A picture replaces the old file with the old file's permissions, and a new one gets those
+// of any new file.
+TEST_P(RendererOutputWrite, AReplacedFileKeepsItsPermissions) {
+    const OutputCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "12+E");
+    const std::string target = folder.write(c.path, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const ChildEnd run = runRenderChild({program, c.option, c.path}, folder);
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_NE(contents(target), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererOutputWrite,
+                         ::testing::Values(OutputCase{"Window", "--out", "keep.png"},
+                                           OutputCase{"Canvas", "--canvas", "keep.png"},
+                                           OutputCase{"Recording", "--record", "keep.gif"}),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) {
+                             return info.param.name;
+                         });
+
+class RendererOutputSignal : public ::testing::TestWithParam<int> {};
+
+// Starts an endless run with an old picture and a new recording, and waits until its outputs'
+// temporary files are there: the signal then comes while it starts up or runs.
+RenderChild startEndlessRun(const ScratchFolder& folder) {
+    const std::string program = folder.write("endless.txt", "  ");
+    folder.write("keep.png", "the old picture");
+    RenderChild child =
+        startRenderChild({program, "--out", "keep.png", "--record", "new.gif"}, folder);
+    for (int i = 0; i < 2000 && hiddenFiles(folder).size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return child;
+}
+
+bool isWholePicture(const std::string& path) {
+    Picture picture;
+    return readPicture(path, picture) && picture.width == 256 && picture.height == 256;
+}
+
+bool isWholeAnimation(const std::string& path) {
+    GifAnimation animation;
+    std::string error;
+    return readGif(path, animation, error) && !animation.frames.empty();
+}
+
+// A hang-up during the run used to leave every output named as an empty file. A signal now
+// stops the run as a window close does (and as an interrupt did without outputs): the
+// pictures are written whole, and no temporary file is left.
+TEST_P(RendererOutputSignal, StopsTheRunWithItsFilesWhole) {
+    ScratchFolder folder;
+    RenderChild child = startEndlessRun(folder);
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, GetParam());
+    const ChildEnd end = waitForRenderChild(child, 20);
+    EXPECT_FALSE(end.killed);
+    EXPECT_EQ(end.run.status, 0) << end.run.err;
+    EXPECT_EQ(end.run.out.rfind("stopped: window closed at (", 0), 0u) << end.run.out;
+    EXPECT_TRUE(isWholePicture(folder.path + "/keep.png"));
+    EXPECT_TRUE(isWholeAnimation(folder.path + "/new.gif"));
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+}
+
+// A second signal does not wait for the run: whenever it comes, each output is either as it
+// was before the run or whole, and no temporary file is left.
+TEST_P(RendererOutputSignal, ASecondSignalLeavesEachFileOldOrWhole) {
+    ScratchFolder folder;
+    RenderChild child = startEndlessRun(folder);
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, GetParam());
+    kill(child.pid, GetParam());
+    const ChildEnd end = waitForRenderChild(child, 20);
+    EXPECT_FALSE(end.killed);
+    EXPECT_TRUE(end.signal == GetParam() || end.run.status == 0) << end.run.err;
+    const std::string keep = folder.path + "/keep.png";
+    EXPECT_TRUE(contents(keep) == "the old picture" || isWholePicture(keep));
+    const std::string recording = folder.path + "/new.gif";
+    EXPECT_TRUE(!exists(recording) || isWholeAnimation(recording));
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererOutputSignal, ::testing::Values(SIGHUP, SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGHUP   ? "HangUp"
+                                    : info.param == SIGINT ? "Interrupt"
+                                                           : "Terminate";
+                         });
+
+} // namespace
