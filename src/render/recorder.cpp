@@ -45,7 +45,8 @@ void stopNotice() {
                       static_cast<unsigned long long>(GifLimits{}.frames));
         break;
     case GifLimit::pixels:
-        std::snprintf(limit, sizeof limit, "is as large as a GIF may grow");
+        std::snprintf(limit, sizeof limit, "has %llu pixels of frames, enlarged",
+                      static_cast<unsigned long long>(GifLimits{}.pixels));
         break;
     default:
         std::snprintf(limit, sizeof limit, "holds %llu MiB of frames",

@@ -250,6 +250,35 @@ TEST(GifWriter, TheMemoryLimitCountsEverythingAFrameHolds) {
     EXPECT_EXIT(fill(), ::testing::ExitedWithCode(0), "");
 }
 
+// The other two limits: frames given (merged ones too), and pixels as written, enlarged, which
+// bounds the file: 64 x 64 frames at 8 times are 262144 pixels each.
+TEST(GifWriter, TheFrameAndPixelLimitsEndTheRecording) {
+    struct Case {
+        int32_t scale;
+        GifLimits limits;
+        uint32_t apartMs;
+        GifLimit reached;
+        uint32_t added;
+    };
+    const Case cases[] = {
+        {1, GifLimits{uint64_t{1} << 30, 10, uint64_t{1} << 30}, 0, GifLimit::frames, 10},
+        {8, GifLimits{uint64_t{1} << 30, 1000, uint64_t{1} << 22}, 40, GifLimit::pixels, 17},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        startGif(c.scale, c.limits);
+        const auto light = frame(64, 64, [](int32_t, int32_t) { return 0xFFFFFFu; });
+        const auto dark = frame(64, 64, [](int32_t, int32_t) { return 0x000080u; });
+        uint32_t added = 0;
+        for (; !gifFull() && added < 100; ++added)
+            addGifFrame((added % 2 == 0 ? light : dark).data(), 64, 64, added * c.apartMs);
+        EXPECT_EQ(gifLimitReached(), c.reached);
+        EXPECT_EQ(added, c.added);
+        const GifAnimation a = finishAndRead(folder, added * c.apartMs);
+        EXPECT_EQ(a.frames.size(), c.apartMs == 0 ? 1u : c.added);
+    }
+}
+
 TEST(GifWriter, RefusesARecordingWithoutFrames) {
     startGif(1);
     std::string error;
