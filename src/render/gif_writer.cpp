@@ -1,10 +1,11 @@
-// The GIF recorder. The latest frame waits as colours ("pending") until the next one shows
-// whether it lasts long enough to be a frame of its own. A frame kept is a small record and,
-// in a few large blocks of bytes, its palette and the palette indices of the rectangle that
-// changed: a recording of millions of tiny changes costs a few dozen bytes a frame, and
-// growing it never copies what it holds. The screen frames are compared against ("shown") is
-// what the animation shows after the last frame kept, cut colours included, grown with black
-// as larger frames come in; the first frame is written padded with black to the final screen.
+// The GIF recorder. The frame given last waits as it was given ("latest") until the next one
+// shows whether it lasts long enough to be a frame of its own; only then is it laid out over
+// the screen ("pending") and compared. A frame kept is a small record and, in a few large
+// blocks of bytes, its palette and the palette indices of the rectangle that changed: a
+// recording of millions of tiny changes costs a few dozen bytes a frame, and growing it never
+// copies what it holds. The screen frames are compared against ("shown") is what the
+// animation shows after the last frame kept, cut colours included, grown with black as larger
+// frames come in; the first frame is written padded with black to the final screen.
 #include "render/gif_writer.h"
 
 #include "render/gif_delays.h"
