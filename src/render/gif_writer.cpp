@@ -42,6 +42,7 @@ struct GifRecording {
     // Row-major, shownWidth wide: what the animation shows, the colours the program showed in
     // the frames kept, and the frame being kept.
     std::vector<uint32_t> shown, exact, pending;
+    bool cut = false;             // shown holds cut colours somewhere, so it differs from exact
     std::vector<uint32_t> latest; // the frame given last, as given
     int32_t latestWidth = 0, latestHeight = 0;
     int32_t shownWidth = 0, shownHeight = 0;
@@ -103,8 +104,8 @@ bool fewColours(const std::vector<uint32_t>& colours, size_t limit, std::vector<
 }
 
 // Palette and indices for `colours`, in at most `limit` entries: the exact colours when they
-// fit, otherwise giflib's median cut.
-void buildPalette(const std::vector<uint32_t>& colours, size_t limit,
+// fit (then true), otherwise giflib's median cut.
+bool buildPalette(const std::vector<uint32_t>& colours, size_t limit,
                   std::vector<uint32_t>& palette, std::vector<uint8_t>& indices) {
     indices.resize(colours.size());
     if (fewColours(colours, limit, palette)) {
@@ -114,7 +115,7 @@ void buildPalette(const std::vector<uint32_t>& colours, size_t limit,
                              : static_cast<uint8_t>(
                                    std::lower_bound(palette.begin(), palette.end(), colours[i]) -
                                    palette.begin());
-        return;
+        return true;
     }
     const size_t n = colours.size();
     std::vector<GifByteType> r(n), g(n), b(n);
@@ -139,11 +140,12 @@ void buildPalette(const std::vector<uint32_t>& colours, size_t limit,
             palette.resize(255);
             std::replace(indices.begin(), indices.end(), uint8_t{255}, uint8_t{254});
         }
-        return;
+        return false;
     }
     palette.resize(static_cast<size_t>(std::clamp(size, 1, static_cast<int>(limit))));
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = uint32_t{map[i].Red} << 16 | uint32_t{map[i].Green} << 8 | map[i].Blue;
+    return false;
 }
 
 // Keeps a frame of the rectangle (left, top, width, height) with this palette and these
@@ -185,7 +187,7 @@ void keepFirstFrame() {
     std::vector<uint8_t> indices;
     const bool exact = fewColours(gif.pending, 256, palette);
     const bool hasBlack = exact && std::binary_search(palette.begin(), palette.end(), 0u);
-    buildPalette(gif.pending, hasBlack ? 256 : 255, palette, indices);
+    gif.cut = !buildPalette(gif.pending, hasBlack ? 256 : 255, palette, indices);
     const auto black = std::find(palette.begin(), palette.end(), 0u);
     for (size_t i = 0; i < indices.size(); ++i) gif.shown[i] = palette[indices[i]];
     gif.exact = gif.pending;
@@ -196,13 +198,15 @@ void keepFirstFrame() {
 // Keeps the rectangle that the pending frame changes, and shows it. A frame of at most 256
 // colours is compared with what the animation shows, so that it is shown exactly; a frame of
 // more is cut anyway, and is compared with the colours the program showed, so that what it
-// left alone is not sent again.
+// left alone is not sent again. While the animation shows every colour exactly the two are
+// the same, and the frame's colours need not be counted.
 void keepChange() {
     const int32_t w = gif.shownWidth, h = gif.shownHeight;
     const std::vector<uint32_t>& pixels = gif.pending;
     std::vector<uint32_t> frameColours;
-    const bool exact = fewColours(pixels, 256, frameColours);
-    const std::vector<uint32_t>& before = exact ? gif.shown : gif.exact;
+    const bool few = gif.cut && fewColours(pixels, 256, frameColours);
+    const bool againstShown = !gif.cut || few;
+    const std::vector<uint32_t>& before = againstShown ? gif.shown : gif.exact;
     int32_t left = w, right = -1, top = h, bottom = -1;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -214,8 +218,11 @@ void keepChange() {
             bottom = std::max(bottom, y);
         }
     if (right < 0) {
-        // Nothing new: the frame before stays up.
-        if (exact) gif.exact = pixels;
+        // Nothing new: the frame before stays up, and shows this one exactly.
+        if (few) {
+            gif.exact = pixels;
+            gif.cut = false;
+        }
         return;
     }
     std::vector<uint32_t> changed;
@@ -231,7 +238,8 @@ void keepChange() {
     // All 256 colours of an exact frame leave no room for the transparent entry: then the
     // whole rectangle is sent, in the frame's own colours.
     std::vector<uint32_t> palette;
-    if (exact && anyUnchanged && !fewColours(changed, 255, palette)) {
+    if (anyUnchanged && !fewColours(changed, 255, palette) &&
+        (few || (!gif.cut && fewColours(pixels, 256, frameColours)))) {
         anyUnchanged = false;
         changed.clear();
         for (int32_t y = top; y <= bottom; ++y)
@@ -239,7 +247,8 @@ void keepChange() {
                            &pixels[static_cast<size_t>(y) * w + right] + 1);
     }
     std::vector<uint8_t> changedIndices;
-    buildPalette(changed, anyUnchanged ? 255 : 256, palette, changedIndices);
+    const bool exactPalette =
+        buildPalette(changed, anyUnchanged ? 255 : 256, palette, changedIndices);
     const int32_t transparent = anyUnchanged ? static_cast<int32_t>(palette.size()) : -1;
     const size_t width = static_cast<size_t>(right - left + 1);
     size_t next = 0;
@@ -254,7 +263,13 @@ void keepChange() {
                   gif.exact[i] = pixels[i];
                   return index;
               });
-    if (exact) gif.exact = pixels;
+    if (!exactPalette) {
+        gif.cut = true;
+    } else if (few) {
+        // Compared with what the animation showed and sent exactly: it shows this frame.
+        gif.exact = pixels;
+        gif.cut = false;
+    }
 }
 
 // The latest frame, laid out over the screen, kept as a frame of its own.
