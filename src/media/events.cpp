@@ -37,6 +37,10 @@ void queueFoundEmpty() {
 
 void followEvent(const SDL_Event& e) {
     eventState.queueEmptySinceLastEvent = false;
+    // Any other event between two key-downs of the same character makes the second a new
+    // press, also when no one asked for the typed character in between (the last poll of a
+    // menu's choice loop takes the key-up of the key that chose).
+    if (e.type != SDL_KEYDOWN) eventState.lastTyped = 0;
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) noteEscapeDown();
     if (eventState.keyOverride && (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)) {
         const int32_t key = e.key.keysym.sym;
@@ -117,19 +121,28 @@ bool takeHostEvent(EmptyQueue who) {
     return hook != nullptr && hook(who) && takeEvent();
 }
 
-bool pollEventFor(bool delayFirst, EmptyQueue who) {
-    if (delayFirst) sleepMilliseconds(kPollDelay);
-    eventState.lastPollTookEvent =
-        who == EmptyQueue::hostPoll && !delayFirst ? takeHostEvent(who) : takeEvent(who);
-    if (!eventState.lastPollTookEvent) return false;
+bool tookQuit(bool took) {
+    eventState.lastPollTookEvent = took;
+    if (!took) return false;
     refreshKeyState();
     return eventState.lastEvent.type == SDL_QUIT;
+}
+
+bool pollEventFor(bool delayFirst, EmptyQueue who) {
+    if (delayFirst) sleepMilliseconds(kPollDelay);
+    return tookQuit(who == EmptyQueue::hostPoll && !delayFirst ? takeHostEvent(who)
+                                                               : takeEvent(who));
 }
 
 } // namespace
 
 bool pollEvent(bool delayFirst) {
     return pollEventFor(delayFirst, EmptyQueue::inputWait);
+}
+
+bool pollEventUnfed(bool delayFirst) {
+    if (delayFirst) sleepMilliseconds(kPollDelay);
+    return tookQuit(takeEvent());
 }
 
 bool closeRequested() {

@@ -9,6 +9,10 @@ constexpr int32_t kKeyEscape = 27;
 // Optionally sleeps 5 ms, then takes at most one event into the last event. Returns whether
 // that event is a quit request (false when the queue was empty).
 bool pollEvent(bool delayFirst);
+// The same for a poll that reads no key itself, only looks for a close before an entry reads
+// the keys: input fed on demand (media/test_input.h) is not asked for, so a fed key reaches
+// the entry that waits for it instead of this poll.
+bool pollEventUnfed(bool delayFirst);
 // For long work outside the run loop and the waits: whether the window has been asked to
 // close. Takes only a close request from the queue and leaves every other event where it is.
 bool closeRequested();

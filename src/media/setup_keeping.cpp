@@ -1,11 +1,17 @@
-// Keeping the close request through a window set-up, on X11.
+// Keeping the close request and an Escape press through a window set-up, on X11.
 //
 // Xlib converts every event it reads from the connection through a per-type converter before
 // it queues it, and the discarding sync reads the connection too; a converter installed for
 // the length of the set-up therefore sees every close request the set-up reads, whether or
 // not it is thrown away afterwards. What it saw and what SDL then has queued tell whether the
 // request was lost.
+//
+// The set-up also reads the keyboard's state anew into SDL's key table, and SDL then drops a
+// key-down whose key the table already shows down: an Escape pressed during the set-up
+// arrives only as its release, and a short tap is lost unless the table is compared across
+// the set-up.
 #include "media/setup_keeping.h"
+#include "media/event_state.h"
 
 #ifdef KORVANE_X11
 
@@ -24,6 +30,7 @@ struct Keeping {
     Atom deleteWindow;
     WireToEvent clientMessage; // the converter in place before the set-up
     bool sawClose;
+    bool escapeWasDown; // in SDL's key table before the set-up
 };
 
 Keeping keeping{};
@@ -48,9 +55,29 @@ bool quitQueued() {
     return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
 }
 
+bool escapeInTable() {
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyState(&count);
+    return keys != nullptr && SDLK_ESCAPE < count && keys[SDLK_ESCAPE] != 0;
+}
+
+bool escapeDownQueued() {
+    SDL_Event events[128]; // all that SDL's queue holds
+    const int count = SDL_PeepEvents(events, 128, SDL_PEEKEVENT, SDL_KEYDOWNMASK);
+    for (int i = 0; i < count; ++i)
+        if (events[i].key.keysym.sym == SDLK_ESCAPE) return true;
+    return false;
+}
+
+// A press the set-up put into the table without a key-down to tell of it.
+void keepEscapePress() {
+    if (!keeping.escapeWasDown && escapeInTable() && !escapeDownQueued()) noteEscapeDown();
+}
+
 } // namespace
 
 void startKeepingEvents() {
+    keeping.escapeWasDown = escapeInTable();
     keeping.display = nullptr;
     Display* display = x11Display();
     if (display == nullptr) return;
@@ -67,10 +94,14 @@ void startKeepingEvents() {
 
 void stopKeepingEvents() {
     Display* display = keeping.display;
-    if (display == nullptr) return;
+    if (display == nullptr) {
+        keepEscapePress();
+        return;
+    }
     XESetWireToEvent(display, ClientMessage, keeping.clientMessage);
     keeping.display = nullptr;
     SDL_PumpEvents(); // what survived the set-up
+    keepEscapePress();
     if (keeping.sawClose && !quitQueued()) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;

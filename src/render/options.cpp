@@ -30,7 +30,11 @@ const HelpOption kRenderOptions[] = {
     {"--record ANIMATION.gif",
      "save every frame the window shows (each R, each debug-mode presentation, each redraw "
      "of a menu or prompt) as a looping animated GIF, with the delays of the program's own "
-     "clock; turns on --virtual-clock"},
+     "clock; turns on --virtual-clock. No delay is under 2 hundredths of a second, which "
+     "players would slow down: frames shown closer together are merged, the later picture "
+     "kept, so the animation lasts as long as the run; the last frame stays until the run "
+     "stopped, and at least as long as the one before it. A recording stops the run at "
+     "100000 frames or 256 MiB of frames"},
     {"--scale N", "enlarge every picture and animation N times, by whole pixels (1 to 8)"},
     {"--frames N", "stop once the window has shown N frames"},
     {"--virtual-clock",

@@ -35,6 +35,31 @@ void moveMouse() {
     }
 }
 
+// The one line that says why a recording stopped by itself, and how much of the program's
+// time it holds.
+void stopNotice() {
+    char limit[64];
+    switch (gifLimitReached()) {
+    case GifLimit::frames:
+        std::snprintf(limit, sizeof limit, "has %llu frames",
+                      static_cast<unsigned long long>(GifLimits{}.frames));
+        break;
+    case GifLimit::pixels:
+        std::snprintf(limit, sizeof limit, "has %llu pixels of frames, enlarged",
+                      static_cast<unsigned long long>(GifLimits{}.pixels));
+        break;
+    default:
+        std::snprintf(limit, sizeof limit, "holds %llu MiB of frames",
+                      static_cast<unsigned long long>(GifLimits{}.memory >> 20));
+    }
+    const uint64_t ms = gifRecordedMs();
+    std::fprintf(stderr,
+                 "korvane-render: the recording %s, so the run stops here, %llu.%02llu s into "
+                 "the program's time; --frames or --steps end it sooner\n",
+                 limit, static_cast<unsigned long long>(ms / 1000),
+                 static_cast<unsigned long long>(ms % 1000 / 10));
+}
+
 void frameShown() {
     ++recorder.shown;
     moveMouse();
@@ -42,10 +67,7 @@ void frameShown() {
     if (recorder.settings.record) {
         addGifFrame(recorder.window.data(), recorder.width, recorder.height, getTicks());
         if (gifFull()) {
-            std::fprintf(stderr,
-                         "korvane-render: the recording holds %llu MiB of frames, so the run stops "
-                         "here; --frames or --steps end it sooner\n",
-                         static_cast<unsigned long long>(kGifHoldLimit >> 20));
+            stopNotice();
             finishRender(StopReason::frames);
         }
     }

@@ -61,7 +61,8 @@ void runExecuteCommand() {
     const CommandMode mode = chooseMode();
     if (mode == CommandMode::none) return;
     for (bool last = false; !last;) {
-        pollOrEnd();
+        // Only a close is looked for here: the entry below reads the keys, in order.
+        if (pollEventUnfed(true)) endProgram();
         if (escapeNewlyPressed()) last = true;
         const uint32_t command = readCommand(mode);
         if (command == 0) last = true;

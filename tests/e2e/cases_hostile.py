@@ -1,5 +1,6 @@
 """Cases for input a program could lose: a short Escape press in a frame-paced program, and
-the close request and Escape in a program that resizes its window in a loop."""
+the close request, a held Escape and short Escape taps in a program that resizes its window
+in a loop."""
 
 import os
 import shutil
@@ -51,4 +52,20 @@ def resize_storm(s):
         s.wait_for_exit(1, f"Exit in the menu of {program}")
 
 
-CASES = [short_escape_tap, resize_storm]
+def escape_tap_in_storm(s):
+    """Taps of 10 ms while the program resizes its window in a loop: each set-up reads the
+    keyboard anew and SDL drops the key-down of a key its table already shows down, so a tap
+    that began during a set-up came only as its release and was often lost."""
+    for program in STORMS:
+        s.start([s.fixture(program)])
+        for attempt in range(12):
+            s.tool("xdotool", "keydown", "Escape", "sleep", "0.01", "keyup", "Escape")
+            s.wait_until(is_main_menu(s.font),
+                         f"the main menu after tap {attempt + 1} in {program}")
+            s.type("1")
+            s.wait_until(lambda shot: not is_main_menu(s.font)(shot), "the menu to close")
+        s.close_window()
+        s.wait_for_exit(0, f"closing the window of {program}")
+
+
+CASES = [short_escape_tap, resize_storm, escape_tap_in_storm]

@@ -96,7 +96,9 @@ TEST_P(Gallery, RecordingMatchesTheCommittedAnimationAndReferences) {
     Picture first, last;
     ASSERT_TRUE(readPicture(references + "-first.png", first));
     ASSERT_TRUE(readPicture(references + "-last.png", last));
-    expectSamePicture(made, 0, first, "first frame");
+    // Frames shown less than 2 hundredths apart are merged, the later picture kept, so the
+    // first frame is the program's first picture only in a recording paced more slowly.
+    if (r.intervalMs >= 20) expectSamePicture(made, 0, first, "first frame");
     expectSamePicture(made, made.frames.size() - 1, last, "last frame");
 
     // Frames i and i + 1 are i and i + 1 intervals in: hundredths rounded so they add up.
@@ -107,7 +109,12 @@ TEST_P(Gallery, RecordingMatchesTheCommittedAnimationAndReferences) {
             EXPECT_EQ(made.frames[i].delayCs, next - start) << "frame " << i;
         }
     }
-    EXPECT_GE(made.frames.back().delayCs, 100);
+    // Every delay is one that players honour, and the last frame keeps at least the pace of
+    // the one before it, so the loop has no hitch.
+    for (const GifFrameShown& frame : made.frames) EXPECT_GE(frame.delayCs, 2);
+    if (made.frames.size() > 1) {
+        EXPECT_GE(made.frames.back().delayCs, made.frames[made.frames.size() - 2].delayCs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, Gallery, ::testing::ValuesIn(readRecordings()),

@@ -2,6 +2,7 @@
 // through the test-input overrides (SDL's own follow only real drivers).
 #include "media/events.h"
 #include "media/screen.h"
+#include "media/setup_keeping.h"
 #include "media/test_input.h"
 #include "media/window.h"
 
@@ -272,6 +273,34 @@ TEST_F(EventsTest, SettingTheWindowUpAgainKeepsTheQueuedEvents) {
     EXPECT_EQ(typedCharacter(), 'a');
     EXPECT_TRUE(pollEvent(false));
     EXPECT_EQ(SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY), SDL_IGNORE);
+}
+
+// A window set-up reads the keyboard's state anew, and SDL then drops the key-down of a key
+// its table already shows down: an Escape tapped during a set-up (a program that resizes its
+// window in a loop is nearly always in one) used to arrive only as its release. Here SDL's
+// table is set as the driver's read would set it.
+TEST_F(EventsTest, AnEscapePressedDuringAWindowSetUpIsReportedOnce) {
+    struct Case {
+        bool downBefore;    // in SDL's table before the set-up
+        bool keyDownQueued; // the key-down came through after all
+        int reports;
+    };
+    for (const Case c : {Case{false, false, 1}, Case{false, true, 1}, Case{true, false, 0}}) {
+        resetInput();
+        overrideKeyTable();
+        Uint8* table = SDL_GetKeyState(nullptr);
+        table[SDLK_ESCAPE] = c.downBefore ? 1 : 0;
+        startKeepingEvents();
+        table[SDLK_ESCAPE] = 1;
+        if (c.keyDownQueued) {
+            ASSERT_TRUE(queueKeyDown(kKeyEscape, 27));
+        }
+        stopKeepingEvents();
+        table[SDLK_ESCAPE] = 0; // released before anyone asked
+        int reports = 0;
+        for (int i = 0; i < 3; ++i) reports += interruptCheck(false) == 2 ? 1 : 0;
+        EXPECT_EQ(reports, c.reports) << c.downBefore << c.keyDownQueued;
+    }
 }
 
 TEST_F(EventsTest, TicksAdvanceAcrossASleep) {
