@@ -21,6 +21,7 @@ import {
 
 const { build, renderer, test, run } = testFile('publish_test.mjs');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-publish-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 const MiB = 1024 * 1024;
 
 const examplePath = (name) => path.join(root, 'examples', name + '.txt');
@@ -68,7 +69,7 @@ async function exported(page) {
 }
 
 // The site under a sub-path of a plain static server runs an example from its menu, and its
-// Export button writes a single file that runs the editor's program from disk.
+// Export button writes a single file that runs the editor's program, markup and all, from disk.
 test('site from a sub-path', async (browser) => {
   const host = await startStaticServer(site());
   try {
@@ -76,12 +77,16 @@ test('site from a sub-path', async (browser) => {
     check(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
     await page.locator('#programs').selectOption('examples/wheel.txt');
     await expectRendered(page, examplePath('wheel'));
-    await setEditor(page, fs.readFileSync(examplePath('hello'), 'utf8'));
+    // A program is data in the exported page too: markup in it can end no element.
+    const program = path.join(scratch, 'marked.txt');
+    fs.writeFileSync(program, fs.readFileSync(examplePath('hello'), 'utf8') +
+                     '</script><!--<script>document.title="x"</script>--> \u2028 &lt;\n');
+    await setEditor(page, fs.readFileSync(program, 'utf8'));
     const file = await exported(page);
     const opened = await openPage(browser, pathToFileURL(file).href);
-    check(await editor(opened) === fs.readFileSync(examplePath('hello'), 'utf8'),
-          'the exported page holds another program');
-    await expectRendered(opened, examplePath('hello'));
+    check(await editor(opened) === fs.readFileSync(program, 'utf8'), 'the exported page holds another program');
+    check(opened.errors.length === 0, `page errors: ${opened.errors.join('; ')}`);
+    await expectRendered(opened, program);
   } finally {
     host.stop();
   }
@@ -101,9 +106,13 @@ test('single file from file://', async (browser) => {
   const started = Date.now();
   await page.goto(pathToFileURL(file).href);
   await waitForRun(page);
+  // The first picture: the window's canvas holds a pixel that is not black.
   await waitFor('the first picture', () => page.evaluate(() => {
-    const r = window.korvaneRun;
-    return r && r.config._browserMachine && r.config._browserMachine(5) > 0;
+    const canvas = window.korvaneRun && window.korvaneRun.canvas;
+    if (!canvas) return false;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) return true;
+    return false;
   }));
   console.log(`    first picture from file:// after ${Date.now() - started} ms`);
   await expectRendered(page, examplePath('selfmod'));
