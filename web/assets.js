@@ -89,6 +89,9 @@ export async function loadRunner(frame) {
     const done = loaded();
     frame.src = 'runner.html';
     await done;
+    // A missing runner.html or korvane.js still loads a frame, only without the interpreter.
+    if (typeof frame.contentWindow.createKorvane !== 'function')
+      throw new Error('The interpreter could not be loaded: runner.html or korvane.js is missing');
     return;
   }
   if (!interpreterSource) {

@@ -334,7 +334,8 @@ test('storage faults are shown', async (browser, url) => {
 });
 
 // A failed fetch of the program list still gives a ready page that says so; a failed compile
-// is said and tried again at the next Run; a rejection nobody handles is shown.
+// or a missing interpreter script is said and tried again at the next Run; a rejection nobody
+// handles is shown.
 test('fetch and compile faults', async (browser, url) => {
   const context = await browser.newContext();
   await context.route('**/programs/index.json', (r) => r.abort());
@@ -349,6 +350,11 @@ test('fetch and compile faults', async (browser, url) => {
   await waitFor('the compile fault', async () =>
     /interpreter could not be loaded.*404/.test(await page.locator('#message').textContent()));
   await context.unroute('**/korvane.wasm');
+  await context.route('**/korvane.js', (r) => r.fulfill({ status: 404, body: 'gone' }));
+  await page.locator('#run').click();
+  await waitFor('the script fault', async () =>
+    /korvane.js is missing/.test(await page.locator('#message').textContent()));
+  await context.unroute('**/korvane.js');
   await page.locator('#run').click();
   await expectRendered(page, examplePath('hello'));
   await page.evaluate(() => { Promise.reject(new Error('a planted fault')); });
