@@ -1,6 +1,7 @@
-// The playground page: the editor, the program menu, Run, Stop, Reset, Share, the window with
-// its caption, and the debugger panel. Everything that comes from a link, a paste or the
-// browser's storage is data: it reaches the page through value and textContent only.
+// The playground page: the editor, the program menu and the kept programs, Run, Stop, Reset,
+// Share, Export page, the window with its caption, and the debugger panel. Everything that
+// comes from a link, a paste or the browser's storage is data: it reaches the page through
+// value and textContent only.
 import { setupEditor, editorText, setEditorText } from './editor.js';
 import { decodeProgram, holdsProgram, shareLink, kProgramLimit, kLinkLimit } from './share.js';
 import { startRun, stopRun, clearRun, currentRun } from './runner.js';
@@ -111,8 +112,8 @@ function programText(name) {
 
 async function run() {
   const text = editorText();
-  keepCurrent(text);
   showMessage('');
+  keepCurrent(text);
   clearDebugger();
   setStatus('running');
   const box = $('screen-box');
@@ -241,8 +242,8 @@ async function exportPage() {
 function openStored() {
   const stored = storedProgram(kProgramLimit);
   if (stored && stored.unavailable)
-    showNotice('This browser keeps nothing for this page (its storage is turned off): ' +
-               'download your program to keep it.');
+    showMessage('This browser keeps nothing for this page (its storage is turned off): ' +
+                'download your program to keep it.');
   if (stored && stored.tooLarge) {
     const size = (stored.tooLarge / 1048576).toFixed(1);
     showNotice(`The program kept in this browser is ${size} MiB, more than the 4 MiB a ` +
@@ -294,7 +295,8 @@ function tick() {
 
 async function main() {
   idle = $('screen-idle');
-  setupStorage((text) => showNotice(text));
+  // Storage faults go to the message line, so that they never take the place of an Undo.
+  setupStorage(showMessage);
   setupEditor({ area: $('code'), backdrop: $('backdrop'), cursorLine: $('cursor'),
                 layoutLine: $('layout') }, (text) => {
     keepCurrent(text);

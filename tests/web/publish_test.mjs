@@ -308,7 +308,7 @@ test('storage faults are shown', async (browser, url) => {
   const page = await refusing.newPage();
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
-  check(/keeps nothing/.test(await page.locator('#notice').textContent()), 'refused storage is not said');
+  check(/keeps nothing/.test(await page.locator('#message').textContent()), 'refused storage is not said');
 
   const full = await openPage(browser, url);
   await full.evaluate(() => {
@@ -318,7 +318,7 @@ test('storage faults are shown', async (browser, url) => {
     }
   });
   await setEditor(full, 'does not fit\n'.repeat(20));
-  check(/full/.test(await full.locator('#notice').textContent()), 'full storage is not said');
+  check(/full/.test(await full.locator('#message').textContent()), 'full storage is not said');
 
   const large = await openPage(browser, url);
   const big = '#'.repeat(4 * MiB + 10);
