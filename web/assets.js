@@ -16,7 +16,8 @@ async function fetchChecked(name) {
   } catch (e) {
     throw new Error(`${name} could not be fetched (${e.message})`);
   }
-  if (!response.ok) throw new Error(`${name} could not be fetched (${response.status} ${response.statusText})`);
+  if (!response.ok)
+    throw new Error(`${name} could not be fetched (${response.status} ${response.statusText})`);
   return response;
 }
 
@@ -47,7 +48,8 @@ export async function loadProgramFiles() {
     }
   }));
   // In the list's order, whatever order the fetches ended in.
-  const ordered = new Map(names.filter((n) => files.has('/' + n)).map((n) => ['/' + n, files.get('/' + n)]));
+  const ordered = new Map();
+  for (const name of names) if (files.has('/' + name)) ordered.set('/' + name, files.get('/' + name));
   return { files: ordered, failed };
 }
 

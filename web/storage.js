@@ -40,12 +40,15 @@ export function setupStorage(report) {
   });
 }
 
-// How many bytes of UTF-8 a text takes (a lone surrogate counted as the three of U+FFFD).
-export function textBytes(text) {
+// How many bytes of UTF-8 a text takes.
+function textBytes(text) {
   let bytes = 0;
   for (let i = 0; i < text.length; ++i) {
     const c = text.charCodeAt(i);
-    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c >= 0xd800 && c < 0xdc00 ? 4 : c >= 0xdc00 && c < 0xe000 ? 0 : 3;
+    if (c < 0x80) bytes += 1;
+    else if (c < 0x800) bytes += 2;
+    else if (c >= 0xd800 && c < 0xdc00) bytes += 4; // a pair's first half counts for both
+    else if (c < 0xdc00 || c >= 0xe000) bytes += 3;
   }
   return bytes;
 }

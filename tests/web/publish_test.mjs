@@ -56,8 +56,8 @@ function singleFile(program) {
 function site() {
   const parent = path.join(scratch, 'host');
   if (!fs.existsSync(parent))
-    execFileSync('bash', [path.join(root, 'scripts', 'web.sh'), '--site', path.join(parent, 'a', 'playground')],
-                 { stdio: ['ignore', 'ignore', 'inherit'] });
+    execFileSync('bash', [path.join(root, 'scripts', 'web.sh'), '--site',
+                          path.join(parent, 'a', 'playground')], { stdio: ['ignore', 'ignore', 'inherit'] });
   return parent;
 }
 
@@ -84,7 +84,8 @@ test('site from a sub-path', async (browser) => {
     await setEditor(page, fs.readFileSync(program, 'utf8'));
     const file = await exported(page);
     const opened = await openPage(browser, pathToFileURL(file).href);
-    check(await editor(opened) === fs.readFileSync(program, 'utf8'), 'the exported page holds another program');
+    check(await editor(opened) === fs.readFileSync(program, 'utf8'),
+          'the exported page holds another program');
     check(opened.errors.length === 0, `page errors: ${opened.errors.join('; ')}`);
     await expectRendered(opened, program);
   } finally {
@@ -169,16 +170,20 @@ async function rendererPids(browser) {
 }
 
 test('links that cannot hurt', async (browser, url) => {
+  const packed = (bytes) => linkOf(zlib.deflateRawSync(Buffer.from(bytes)));
   const cases = [
-    { name: '100 MiB of #', fragment: linkOf(await bombOf(0x23, 100 * MiB)), message: /larger than 4 MiB/, bomb: true },
-    { name: '1 GiB of zero bytes', fragment: linkOf(await bombOf(0, 1024 * MiB)), message: /larger than 4 MiB/, bomb: true },
-    { name: 'nothing', fragment: linkOf(zlib.deflateRawSync(Buffer.alloc(0))), message: /is empty/ },
-    { name: 'no UTF-8', fragment: linkOf(zlib.deflateRawSync(Buffer.from([0x31, 0xff, 0xfe, 0x40]))), message: /not UTF-8/ },
-    { name: 'cut short', fragment: linkOf(zlib.deflateRawSync(Buffer.from('1'.repeat(5000) + '@')).subarray(0, 20)), message: /damaged/ },
+    { name: '100 MiB of #', fragment: linkOf(await bombOf(0x23, 100 * MiB)),
+      message: /larger than 4 MiB/, bomb: true },
+    { name: '1 GiB of zero bytes', fragment: linkOf(await bombOf(0, 1024 * MiB)),
+      message: /larger than 4 MiB/, bomb: true },
+    { name: 'nothing', fragment: packed([]), message: /is empty/ },
+    { name: 'no UTF-8', fragment: packed([0x31, 0xff, 0xfe, 0x40]), message: /not UTF-8/ },
+    { name: 'cut short', fragment: packed('1'.repeat(5000) + '@').slice(0, 29), message: /damaged/ },
   ];
   const owner = await openPage(browser, url);
   await setEditor(owner, 'my own program\n');
-  await owner.evaluate(() => localStorage.setItem('korvane.kept', JSON.stringify([{ text: 'older\n', time: 1 }])));
+  await owner.evaluate(() => localStorage.setItem('korvane.kept',
+                                                  JSON.stringify([{ text: 'older\n', time: 1 }])));
   const before = await stored(owner);
   for (const c of cases) {
     const known = new Set(await rendererPids(browser));
@@ -244,8 +249,10 @@ test('share box', async (browser, url) => {
   const first = await waitFor('the link', () => page.locator('#share-link').inputValue());
   check(first.startsWith(`${url}?steps=50&pause#program=`), `the link is ${first}`);
   await page.locator('#share-copy').click();
-  await waitFor('Copy to say it copied', async () => await page.locator('#share-copy').textContent() === 'Copied');
-  check(await page.evaluate(() => navigator.clipboard.readText()) === first, 'the clipboard holds another text');
+  await waitFor('Copy to say it copied', async () =>
+    await page.locator('#share-copy').textContent() === 'Copied');
+  check(await page.evaluate(() => navigator.clipboard.readText()) === first,
+        'the clipboard holds another text');
   await setEditor(page, 'second\n');
   const followed = await waitFor('the link to follow', async () => {
     const link = await page.locator('#share-link').inputValue();
@@ -285,7 +292,8 @@ test('kept programs and undo', async (browser, url) => {
   check((await stored(page))[0] === mine, 'the program brought back is not stored');
 
   await page.locator('#programs').selectOption('examples/hello.txt');
-  await waitFor('the example', async () => (await editor(page)).startsWith(fs.readFileSync(examplePath('hello'), 'utf8').slice(0, 20)));
+  const hello = fs.readFileSync(examplePath('hello'), 'utf8');
+  await waitFor('the example', async () => await editor(page) === hello);
   // A visit later, without the link in the address.
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
@@ -294,8 +302,7 @@ test('kept programs and undo', async (browser, url) => {
   await page.locator('#kept').selectOption({ label: labels.find((l) => l.startsWith('my own work')) });
   check(await editor(page) === mine, 'the kept program did not open');
   await page.locator('#notice button', { hasText: 'Undo' }).click();
-  check((await editor(page)).startsWith(fs.readFileSync(examplePath('hello'), 'utf8').slice(0, 20)),
-        'Undo did not bring the example back');
+  check(await editor(page) === hello, 'Undo did not bring the example back');
 });
 
 // Storage that refuses or is full is said, not swallowed; a stored program over the cap is
@@ -358,7 +365,8 @@ test('fetch and compile faults', async (browser, url) => {
   await page.locator('#run').click();
   await expectRendered(page, examplePath('hello'));
   await page.evaluate(() => { Promise.reject(new Error('a planted fault')); });
-  await waitFor('the fault', async () => /a planted fault/.test(await page.locator('#message').textContent()));
+  await waitFor('the fault', async () =>
+    /a planted fault/.test(await page.locator('#message').textContent()));
 });
 
 run();
