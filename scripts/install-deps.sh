@@ -17,6 +17,7 @@ packages=(
   python3                              # test drivers for the end-to-end tests
   emscripten chromium                  # the browser playground and its tests in a real browser
   nodejs                               # the browser tests' driver (npm packages in tests/web)
+  esbuild                              # bundles the page's scripts for the single-file page
 )
 
 missing=()

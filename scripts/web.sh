@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
 # The browser playground: installs what is missing, builds the interpreter to WebAssembly in
-# build-web/ and serves the page on 127.0.0.1 with the URL printed.
+# build-web/ and serves the page on 127.0.0.1 with the URL printed, or writes it out to be
+# published.
 #
-#   scripts/web.sh                 build, then serve on port 8731 until interrupted
-#   scripts/web.sh --port N        the same on port N (0 picks a free one)
-#   scripts/web.sh --build-only    build and stop
+#   scripts/web.sh                               build, then serve on port 8731 until interrupted
+#   scripts/web.sh --port N                      the same on port N (0 picks a free one)
+#   scripts/web.sh --build-only                  build and stop
+#   scripts/web.sh --site DIR                    build, then write a static site into DIR: it
+#                                                works from any static file host, under any path
+#   scripts/web.sh --single-file OUT [PROGRAM]   build, then write the whole page as one HTML
+#                                                file that opens from disk with no server; with
+#                                                PROGRAM, that program opens in it and runs
 set -euo pipefail
-cd "$(dirname "$0")/.."
+
+usage() {
+  echo "usage: scripts/web.sh [--port N] [--build-only] [--site DIR] [--single-file OUT [PROGRAM]]" >&2
+  exit 2
+}
 
 port=8731
 serve=1
+site=
+single=
+program=
 while [ $# -gt 0 ]; do
   case $1 in
-    --port) port=$2; shift 2 ;;
+    --port) [ $# -ge 2 ] || usage; port=$2; shift 2 ;;
     --build-only) serve=0; shift ;;
-    *) echo "usage: scripts/web.sh [--port N] [--build-only]" >&2; exit 2 ;;
+    --site) [ $# -ge 2 ] || usage; site=$2; serve=0; shift 2 ;;
+    --single-file)
+      [ $# -ge 2 ] || usage
+      single=$2; serve=0; shift 2
+      if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then program=$1; shift; fi ;;
+    *) usage ;;
   esac
 done
+# Paths are taken from where the command was started.
+[ -z "$site" ] || site=$(realpath -m -- "$site")
+[ -z "$single" ] || single=$(realpath -m -- "$single")
+[ -z "$program" ] || program=$(realpath -m -- "$program")
+cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
@@ -26,6 +49,27 @@ unset EM_CACHE
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)"
+
+if [ -n "$site" ]; then
+  # Written beside and then swapped in, so a failure leaves the old site whole.
+  staging="$site.partial.$$"
+  rm -rf -- "$staging"
+  mkdir -p -- "$staging"
+  cp web/index.html web/runner.html web/style.css web/*.js "$staging/"
+  cp build-web/korvane.js build-web/korvane.wasm build-web/playground.bundle.js "$staging/"
+  cp -r build-web/programs "$staging/programs"
+  if [ -e "$site" ]; then
+    mv -- "$site" "$site.old.$$"
+    mv -- "$staging" "$site"
+    rm -rf -- "$site.old.$$"
+  else
+    mv -- "$staging" "$site"
+  fi
+  echo "static site: $site"
+fi
+if [ -n "$single" ]; then
+  node scripts/single_file.mjs build-web "$single" ${program:+"$program"}
+fi
 
 [ "$serve" -eq 1 ] || exit 0
 exec python3 scripts/serve_web.py build-web --port "$port"

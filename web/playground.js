@@ -1,18 +1,23 @@
-// The playground page: the editor, the program menu, Run, Stop, Reset, Share, the window with
-// its caption, and the debugger panel. Everything that comes from a link, a paste or the
-// browser's storage is data: it reaches the page through value and textContent only.
+// The playground page: the editor, the program menu and the kept programs, Run, Stop, Reset,
+// Share, Export page, the window with its caption, and the debugger panel. Everything that
+// comes from a link, a paste or the browser's storage is data: it reaches the page through
+// value and textContent only.
 import { setupEditor, editorText, setEditorText } from './editor.js';
-import { encodeProgram, decodeProgram, holdsProgram } from './share.js';
+import { decodeProgram, holdsProgram, shareLink, kProgramLimit, kLinkLimit } from './share.js';
 import { startRun, stopRun, clearRun, currentRun } from './runner.js';
 import { setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints } from './debugger.js';
+import { loadProgramFiles, startProgram, inOneFile } from './assets.js';
+import { ownParts, assemblePage, download } from './export.js';
+import {
+  setupStorage, storedProgram, storedText, keepCurrent, dropStored, keptPrograms, keepReplaced,
+  keptLabel,
+} from './storage.js';
 
-const kStorageKey = 'korvane.program';
 const kDefaultProgram = 'korvane.txt';
 const $ = (id) => document.getElementById(id);
 
 const params = new URLSearchParams(location.search);
-let programNames = [];
-const programFiles = new Map(); // path in the file system -> bytes
+let programFiles = new Map(); // path in the file system -> bytes
 let idle = null;
 
 function showMessage(text) {
@@ -21,38 +26,82 @@ function showMessage(text) {
   box.hidden = text === '';
 }
 
+// A fault nobody caught still reaches the user, not only the console.
+function showFault(e) {
+  const reason = e && e.message ? e.message : String(e);
+  showMessage(`Something went wrong in the page: ${reason}`);
+}
+
+// A line about the kept programs, with buttons: `actions` are [label, procedure] pairs.
+function showNotice(text, actions = []) {
+  const buttons = actions.map(([label, act]) => {
+    const button = document.createElement('button');
+    button.textContent = label;
+    button.addEventListener('click', () => {
+      $('notice').hidden = true;
+      act();
+    });
+    return button;
+  });
+  $('notice-text').textContent = text;
+  $('notice-actions').replaceChildren(...buttons);
+  $('notice').hidden = text === '';
+}
+
+function refreshKept() {
+  const menu = $('kept');
+  const options = keptPrograms().map((entry, i) => {
+    const option = document.createElement('option');
+    option.value = String(i);
+    option.textContent = keptLabel(entry);
+    return option;
+  });
+  menu.replaceChildren(menu.options[0], ...options);
+  menu.disabled = options.length === 0;
+}
+
+function putProgram(text) {
+  setEditorText(text);
+  keepCurrent(text);
+  followShare();
+}
+
+// Another program takes the editor's place: the one there goes to the kept list, and Undo
+// brings it back. `what` names the new one for the notice.
+function replaceProgram(text, what) {
+  const previous = editorText();
+  if (previous === text) return;
+  const kept = previous.trim() !== '' && keepReplaced(previous);
+  putProgram(text);
+  refreshKept();
+  const where = kept ? `Your previous program ("${keptLabel(keptPrograms()[0])}") is kept ` +
+                       'in the kept programs.' : '';
+  showNotice(`Opened ${what}. ${where}`, [['Undo', () => {
+    putProgram(previous);
+    showNotice('Undone: the editor holds your previous program again.');
+  }]]);
+}
+
 function setStatus(text) {
   $('status').textContent = text;
 }
 
-function remember(text) {
-  try {
-    localStorage.setItem(kStorageKey, text);
-  } catch (e) {
-    // Storage full or refused: the program simply is not kept.
-  }
-}
-
-function stored() {
-  try {
-    return localStorage.getItem(kStorageKey);
-  } catch (e) {
-    return null;
-  }
-}
-
+// The example programs for the menu and the file system; without them the page still works.
 async function loadPrograms() {
-  const names = await (await fetch('programs/index.json')).json();
-  programNames = names.filter((n) => typeof n === 'string' && /^[A-Za-z0-9_./-]+\.txt$/.test(n));
+  try {
+    const { files, failed } = await loadProgramFiles();
+    programFiles = files;
+    if (failed.length)
+      showMessage(`Some example programs could not be loaded: ${failed.join(', ')}.`);
+  } catch (e) {
+    showMessage(`The example programs could not be loaded (${e.message}); the editor and Run ` +
+                'work without them.');
+  }
   const menu = $('programs');
-  await Promise.all(programNames.map(async (name) => {
-    const bytes = new Uint8Array(await (await fetch('programs/' + name)).arrayBuffer());
-    programFiles.set('/' + name, bytes);
-  }));
-  for (const name of programNames) {
+  for (const path of programFiles.keys()) {
     const option = document.createElement('option');
-    option.value = name;
-    option.textContent = name;
+    option.value = path.slice(1);
+    option.textContent = path.slice(1);
     menu.appendChild(option);
   }
 }
@@ -63,14 +112,22 @@ function programText(name) {
 
 async function run() {
   const text = editorText();
-  remember(text);
   showMessage('');
+  keepCurrent(text);
   clearDebugger();
   setStatus('running');
   const box = $('screen-box');
   const started = await startRun(box, new TextEncoder().encode(text), programFiles, {
     beforeMain: (module) => debuggerOptions(module, params),
     ended: (status) => setStatus(`ended with exit status ${status}`),
+    failed: (e) => {
+      showMessage(`The interpreter could not start: ${e.message}`);
+      setStatus('');
+    },
+  }).catch((e) => {
+    showMessage(`${e.message}. Press Run to try again.`);
+    setStatus('');
+    return null;
   });
   if (started) window.korvaneRun = started; // for tests and the console
 }
@@ -90,35 +147,116 @@ function reset() {
   setStatus('');
 }
 
-async function share() {
-  const link = new URL(location.href);
-  link.search = '';
-  link.hash = await encodeProgram(editorText());
-  $('share-link').value = link.href;
-  $('share-box').hidden = false;
-  $('share-link').select();
+function downloadProgram() {
+  download('program.txt', new Blob([editorText()], { type: 'text/plain;charset=utf-8' }));
 }
 
-// A link's program replaces the editor's and runs; one that does not decode leaves the editor
-// as it was. Returns whether a program was taken from the link.
+// Share's box shows the link for the editor's program, or, for one whose link would be too
+// long to open, says so and offers the file. While open it follows later edits.
+let shareMade = 0;
+
+async function share() {
+  const made = ++shareMade;
+  const link = await shareLink(editorText(), location.href);
+  if (made !== shareMade) return; // a later edit made a newer link
+  const tooLong = link.length > kLinkLimit;
+  $('share-link').value = tooLong ? '' : link;
+  $('share-link').hidden = tooLong;
+  $('share-copy').hidden = tooLong;
+  $('share-copy').textContent = 'Copy';
+  $('share-warning').hidden = !tooLong;
+  $('share-warning').textContent = tooLong
+    ? `A link to this program would be ${(link.length / 1048576).toFixed(1)} MiB, more than ` +
+      'the 2 MiB browsers open: send the program as a file instead.' : '';
+  $('share-download').hidden = !tooLong;
+  const opening = $('share-box').hidden;
+  $('share-box').hidden = false;
+  if (opening && !tooLong) $('share-link').select();
+}
+
+let shareTimer = 0;
+
+function followShare() {
+  if ($('share-box').hidden) return;
+  clearTimeout(shareTimer);
+  shareTimer = setTimeout(() => share().catch(showFault), 250);
+}
+
+async function copyLink() {
+  $('share-link').select();
+  try {
+    await navigator.clipboard.writeText($('share-link').value);
+    $('share-copy').textContent = 'Copied';
+  } catch (e) {
+    $('share-copy').textContent = 'Copy failed: press Ctrl+C';
+  }
+}
+
+const kRefusals = {
+  'too-large': 'The program in this link is larger than 4 MiB, more than the 1024 × 1024 grid ' +
+               'can hold, so it was not opened.',
+  'empty': 'The program in this link is empty, so it was not opened.',
+  'not-text': 'The program in this link is not UTF-8 text, which the editor cannot hold, so it ' +
+              'was not opened.',
+  'damaged': 'The program in this link could not be read: the link is damaged or cut short.',
+};
+
+// A link's program replaces the editor's (the old one kept, with Undo) and runs; one that is
+// refused leaves the editor and the kept programs as they were. Returns whether a program was
+// taken from the link.
 async function openFragment() {
-  const fragment = location.hash.slice(1);
+  const fragment = window.korvaneLinkFragment ?? location.hash.slice(1);
+  delete window.korvaneLinkFragment;
   if (fragment === '') return false;
   if (!holdsProgram(fragment)) {
     showMessage('This link holds no program: its part after "#" should begin with "program=".');
     return false;
   }
   try {
-    const text = await decodeProgram(fragment);
-    setEditorText(text);
-    remember(text);
+    const text = await decodeProgram(fragment, kProgramLimit);
     showMessage('');
+    replaceProgram(text, 'the program in the link');
     return true;
   } catch (e) {
-    showMessage('The program in this link could not be read: the link is damaged or cut ' +
-                'short. The editor keeps the program it had.');
+    showMessage(`${kRefusals[e.kind] || kRefusals.damaged} The editor and the kept programs ` +
+                'are unchanged.');
     return false;
   }
+}
+
+async function exportPage() {
+  const button = $('export');
+  button.disabled = true;
+  try {
+    const html = assemblePage(await ownParts(), editorText());
+    download('korvane-page.html', new Blob([html], { type: 'text/html;charset=utf-8' }));
+  } catch (e) {
+    showMessage(`The page could not be exported: ${e.message}`);
+  } finally {
+    button.disabled = false;
+  }
+}
+
+// The program the page opens with: the stored one unless it is over the cap, which is only
+// offered to be dropped or downloaded.
+function openStored() {
+  const stored = storedProgram(kProgramLimit);
+  if (stored && stored.unavailable)
+    showMessage('This browser keeps nothing for this page (its storage is turned off): ' +
+                'download your program to keep it.');
+  if (stored && stored.tooLarge) {
+    const size = (stored.tooLarge / 1048576).toFixed(1);
+    showNotice(`The program kept in this browser is ${size} MiB, more than the 4 MiB a ` +
+               'program can use, so it was not opened. Edits are not kept until you choose.',
+               [['Download it', () => {
+                 download('kept-program.txt', new Blob([storedText()], { type: 'text/plain' }));
+                 openStored();
+               }], ['Drop it', () => {
+                 dropStored();
+                 keepCurrent(editorText());
+               }]]);
+  }
+  return stored && typeof stored.text === 'string' ? stored.text : null;
 }
 
 // The window at the largest whole-number scale that fits the pane, between 1 and 4.
@@ -157,46 +295,65 @@ function tick() {
 
 async function main() {
   idle = $('screen-idle');
+  // Storage faults go to the message line, so that they never take the place of an Undo.
+  setupStorage(showMessage);
   setupEditor({ area: $('code'), backdrop: $('backdrop'), cursorLine: $('cursor'),
-                layoutLine: $('layout') }, (text) => remember(text));
+                layoutLine: $('layout') }, (text) => {
+    keepCurrent(text);
+    followShare();
+  });
   setupDebugger();
-  $('run').addEventListener('click', run);
+  const act = (procedure) => () => procedure().catch(showFault);
+  $('run').addEventListener('click', act(run));
   $('stop').addEventListener('click', stop);
   $('reset').addEventListener('click', reset);
-  $('share').addEventListener('click', share);
-  $('share-copy').addEventListener('click', () => {
-    $('share-link').select();
-    navigator.clipboard?.writeText($('share-link').value).catch(() => {});
-  });
+  $('share').addEventListener('click', act(share));
+  $('share-copy').addEventListener('click', act(copyLink));
+  $('share-download').addEventListener('click', downloadProgram);
+  $('export').addEventListener('click', act(exportPage));
   $('code').addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
       e.preventDefault();
-      run();
+      run().catch(showFault);
     }
   });
   $('programs').addEventListener('change', () => {
     const name = $('programs').value;
     if (!name) return;
-    setEditorText(programText(name));
-    remember(editorText());
+    replaceProgram(programText(name), `the example ${name}`);
     $('programs').value = '';
-    run();
+    run().catch(showFault);
+  });
+  $('kept').addEventListener('change', () => {
+    const entry = keptPrograms()[Number($('kept').value)];
+    $('kept').value = '';
+    if (entry) replaceProgram(entry.text, `the kept program "${keptLabel(entry)}"`);
   });
   await loadPrograms();
-  const fromLink = await openFragment();
-  if (!fromLink) {
-    const kept = stored();
-    if (kept === null || (params.has('program') && programFiles.has('/' + params.get('program'))))
-      setEditorText(programText(params.get('program') || kDefaultProgram));
-    else
-      setEditorText(kept);
+  refreshKept();
+  // Only the user's own program is kept when something else opens: a fresh page's default
+  // program is simply replaced.
+  const own = openStored();
+  const requested = params.get('program');
+  const asked = startProgram() ?? (programFiles.has('/' + requested) ? programText(requested) : null);
+  setEditorText(own ?? programText(kDefaultProgram));
+  if (asked !== null) {
+    if (own === null) putProgram(asked);
+    else replaceProgram(asked, inOneFile ? 'the program of this page' : `the example ${requested}`);
   }
-  window.addEventListener('hashchange', async () => {
-    if (await openFragment()) run();
+  const fromLink = await openFragment();
+  window.addEventListener('hashchange', () => {
+    openFragment().then((opened) => opened && run()).catch(showFault);
   });
   setTimeout(tick, kRefreshMs);
-  if (fromLink || params.has('run')) run();
+  if (fromLink || asked !== null && inOneFile || params.has('run')) run().catch(showFault);
   document.body.dataset.ready = 'true';
+  performance.mark('korvane-ready'); // for the tests' and benchmarks' figures
 }
 
-main();
+window.addEventListener('unhandledrejection', (e) => showFault(e.reason));
+window.addEventListener('error', (e) => showFault(e.error || e.message));
+main().catch((e) => {
+  showFault(e);
+  document.body.dataset.ready = 'true';
+});

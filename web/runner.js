@@ -2,13 +2,9 @@
 // the interpreter, so a stopped program and everything its instance holds go when the next
 // run replaces the frame. The program and the bundled files are written into the instance's
 // file system before main, which loads /program.txt as the menu's Load Code File would.
-let compiled = null;
-let current = null;
+import { compiledInterpreter, loadRunner } from './assets.js';
 
-function compiledInterpreter() {
-  if (!compiled) compiled = WebAssembly.compileStreaming(fetch('korvane.wasm'));
-  return compiled;
-}
+let current = null;
 
 function writeFiles(fs, program, files) {
   for (const [path, bytes] of files) {
@@ -22,18 +18,19 @@ function writeFiles(fs, program, files) {
 }
 
 // Starts `program` (bytes) in a new frame inside `box`. `hooks.beforeMain(module)` runs once
-// the instance is up and before the program loads; `hooks.ended(status)` when it exits.
+// the instance is up and before the program loads; `hooks.ended(status)` when it exits;
+// `hooks.failed(error)` when the interpreter cannot start. Rejects when the interpreter cannot
+// be had.
 export async function startRun(box, program, files, hooks) {
   stopRun();
   const frame = document.createElement('iframe');
   frame.className = 'screen-frame';
   frame.title = 'Korvane window';
-  frame.src = 'runner.html';
   box.replaceChildren(frame);
   const run = { frame, canvas: null, module: null, config: null, ended: null,
                 stopAskedAt: 0, stoppedAt: 0 };
   current = run;
-  await new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
+  await loadRunner(frame);
   const interpreter = await compiledInterpreter();
   if (current !== run) return null;
   const win = frame.contentWindow;
@@ -55,7 +52,8 @@ export async function startRun(box, program, files, hooks) {
       if (!run.stoppedAt) run.stoppedAt = performance.now();
     },
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(interpreter, imports).then((instance) => receive(instance));
+      WebAssembly.instantiate(interpreter, imports).then((instance) => receive(instance))
+        .catch((e) => hooks.failed && hooks.failed(e));
       return {};
     },
   };

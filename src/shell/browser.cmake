@@ -54,3 +54,15 @@ foreach(example IN LISTS korvane_examples)
   string(APPEND korvane_program_names ", \"examples/${example}\"")
 endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/programs/index.json "[${korvane_program_names}]\n")
+
+# The page's scripts bundled into one by esbuild, for the single-file page (scripts/web.sh
+# --single-file) and the page's Export button; the site and the development server serve the
+# modules themselves.
+find_program(KORVANE_ESBUILD esbuild REQUIRED)
+file(GLOB korvane_page_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.js)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/playground.bundle.js
+  COMMAND ${KORVANE_ESBUILD} ${CMAKE_SOURCE_DIR}/web/playground.js --bundle --minify
+    --format=iife --log-level=warning --outfile=${CMAKE_BINARY_DIR}/playground.bundle.js
+  DEPENDS ${korvane_page_scripts}
+  VERBATIM)
+add_custom_target(korvane_page_bundle ALL DEPENDS ${CMAKE_BINARY_DIR}/playground.bundle.js)

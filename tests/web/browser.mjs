@@ -107,6 +107,15 @@ export async function openPage(browser, url) {
   return page;
 }
 
+// The editor's text replaced as a paste would, with the page told of the change.
+export async function setEditor(page, text) {
+  await page.evaluate((t) => {
+    const area = document.getElementById('code');
+    area.value = t;
+    area.dispatchEvent(new Event('input'));
+  }, text);
+}
+
 // The run's machine items (see src/shell/browser_debug.cpp), or null before it is up.
 export async function machine(page) {
   return page.evaluate(() => {
@@ -190,4 +199,61 @@ export async function typeIntoWindow(page, text) {
     await page.keyboard.press(ch === '\n' ? 'Enter' : ch);
     await page.waitForTimeout(30);
   }
+}
+
+// A plain static file server (python3 -m http.server) on `dir`, as a static host would serve
+// the published site: no headers or paths of the playground's own server.
+export async function startStaticServer(dir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                   '--directory', dir], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let said = '';
+  server.stdout.on('data', (d) => { said += d; });
+  const port = await waitFor('the static server', () => (said.match(/port (\d+)/) || [])[1], 10000);
+  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
+}
+
+export function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// A test file's arguments: BUILD_WEB_DIR RENDERER [NAME ...]; a list to add its tests to with
+// `test(name, body(browser, url))`; and `run()`, which runs those whose names contain one of
+// the NAMEs (all without names) against the playground served from the build, prints one line
+// per test and "N passed, M failed", and ends the process with status 1 when any failed.
+export function testFile(script) {
+  const [build, renderer, ...only] = process.argv.slice(2);
+  if (!build || !renderer) {
+    console.error(`usage: node ${script} BUILD_WEB_DIR RENDERER [NAME ...]`);
+    process.exit(2);
+  }
+  const tests = [];
+  const test = (name, body) => tests.push({ name, body });
+  return { build, renderer, test, run: () => runTests(tests, build, only) };
+}
+
+async function runTests(tests, build, only) {
+  const chosen = only.length ? tests.filter((t) => only.some((o) => t.name.includes(o))) : tests;
+  const server = await startServer(build);
+  const browser = await startBrowser();
+  let passed = 0;
+  let failed = 0;
+  try {
+    for (const t of chosen) {
+      const started = Date.now();
+      try {
+        await t.body(browser, server.url);
+        ++passed;
+        console.log(`ok   ${t.name} (${Date.now() - started} ms)`);
+      } catch (e) {
+        ++failed;
+        console.log(`FAIL ${t.name}: ${e.message}`);
+      }
+      for (const context of browser.contexts()) await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
 }
