@@ -3,6 +3,7 @@
 #   bin/korvane, bin/korvane-render                 (stripped in the package)
 #   share/man/man1/korvane.1.gz, korvane-render.1.gz (from the --help records, at install
 #                                                    time, naming the installed paths)
+#   share/man/man7/korvane.7.gz                     (the programmer's manual)
 #   share/korvane/korvane.txt                       (korvane's default program)
 #   share/korvane/examples/*.txt
 #   share/korvane/playground.html                   (when KORVANE_PLAYGROUND_PAGE names it)
@@ -51,6 +52,7 @@ install(CODE "
   set(KORVANE_MAKE_MAN_PAGE \"$<TARGET_FILE:make_man_page>\")
   set(KORVANE_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
   set(KORVANE_STAGE \"${CMAKE_BINARY_DIR}/install-pages\")
+  set(KORVANE_LANGUAGE_PAGE \"${CMAKE_BINARY_DIR}/doc/korvane.7\")
   set(KORVANE_RELEASE_DATE \"${KORVANE_RELEASE_DATE}\")
   set(KORVANE_DEBIAN_REVISION \"${KORVANE_DEBIAN_REVISION}\")
   set(KORVANE_MAINTAINER \"${KORVANE_MAINTAINER}\")

@@ -1,5 +1,6 @@
 # Run by `cmake --install` (see install.cmake): writes the manual pages, the users' README and
-# the compressed changelogs for the prefix being installed to, and installs them. Compressed
+# the compressed changelogs for the prefix being installed to, and installs them with the
+# language's page korvane(7), written at build time. Compressed
 # with gzip -n, which leaves out the name and time, so the same tree gives the same files.
 if(IS_ABSOLUTE "${KORVANE_DATADIR}")
   set(data "${KORVANE_DATADIR}")
@@ -40,6 +41,8 @@ foreach(command korvane korvane-render)
   list(APPEND pages "${page}.gz")
 endforeach()
 
+korvane_gzip("${KORVANE_LANGUAGE_PAGE}" "${stage}/korvane.7.gz")
+
 set(DATADIR "${data}")
 set(DOCDIR "${doc}")
 configure_file("${KORVANE_SOURCE_DIR}/dist/README.in" "${stage}/README" @ONLY)
@@ -55,6 +58,7 @@ korvane_gzip("${stage}/changelog.Debian" "${stage}/changelog.Debian.gz")
 korvane_gzip("${KORVANE_SOURCE_DIR}/NEWS.md" "${stage}/changelog.gz")
 
 file(INSTALL ${pages} DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVANE_MANDIR}/man1")
+file(INSTALL "${stage}/korvane.7.gz" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVANE_MANDIR}/man7")
 file(INSTALL "${stage}/README" "${stage}/changelog.gz"
   "${stage}/changelog.Debian.gz" DESTINATION "${doc}")
 file(REMOVE_RECURSE "${stage}")

@@ -29,7 +29,7 @@ ManPageSections korvaneSections(const std::string& data, const std::string& doc)
                               "the memory editor and the debug modes"}},
         {{"korvane", "Run korvane.txt from the current folder, or the installed default program:"},
          {"korvane " + examples + "/hello.txt", "Run the greeting example:"}},
-        "korvane-render(1); the programmer's manual, " + doc + "/manual.md.",
+        "korvane-render(1), korvane(7); the programmer's manual, " + doc + "/manual.md.",
     };
 }
 
@@ -50,7 +50,7 @@ ManPageSections renderSections(const std::string& data, const std::string& doc) 
           "Run a program read from standard input; it prints "
           "\"stopped: end at (3,0); instructions: 3; top: 12\":"},
          {"korvane-render --check program.txt", "Check a code file's layout without running it:"}},
-        "korvane(1); the programmer's manual, " + doc + "/manual.md.",
+        "korvane(1), korvane(7); the programmer's manual, " + doc + "/manual.md.",
     };
 }
 

@@ -4,8 +4,10 @@
 //   make_manual docs/manual.md
 //   make_manual --check docs/manual.md
 //   make_manual --installed docs/manual.md OUTPUT
+//   make_manual --page docs/manual.md OUTPUT VERSION DATE    (the manual page korvane(7))
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
+#include "tools/manual_roff.h"
 #include "tools/manual_tables.h"
 
 #include <cctype>
@@ -70,12 +72,13 @@ std::string installedManual(const std::string& text) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc == 4 && std::strcmp(argv[1], "--installed") == 0) {
+    const bool page = argc == 6 && std::strcmp(argv[1], "--page") == 0;
+    if ((argc == 4 && std::strcmp(argv[1], "--installed") == 0) || page) {
         std::ifstream in(argv[2], std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         std::ofstream out(argv[3], std::ios::binary);
-        out << installedManual(text.str());
+        out << (page ? manualPage(text.str(), argv[4], argv[5]) : installedManual(text.str()));
         out.close();
         if (!in || !out) {
             std::fprintf(stderr, "make_manual: cannot write %s from %s\n", argv[3], argv[2]);
@@ -86,7 +89,8 @@ int main(int argc, char* argv[]) {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
     if (!(argc == 2 || check)) {
         std::fprintf(stderr, "usage: make_manual [--check] MANUAL.md\n"
-                             "       make_manual --installed MANUAL.md OUTPUT\n");
+                             "       make_manual --installed MANUAL.md OUTPUT\n"
+                             "       make_manual --page MANUAL.md OUTPUT VERSION DATE\n");
         return 2;
     }
     const char* path = argv[argc - 1];

@@ -24,6 +24,7 @@ expected=(
   usr/bin/korvane-render
   usr/share/man/man1/korvane.1.gz
   usr/share/man/man1/korvane-render.1.gz
+  usr/share/man/man7/korvane.7.gz
   usr/share/korvane/korvane.txt
   usr/share/korvane/examples/bounce.txt
   usr/share/korvane/examples/hello.txt
@@ -102,6 +103,12 @@ for command in korvane korvane-render; do
   see_also=$(sed -n '/^\.SH SEE ALSO/,$p' "$page" | sed 's/\\-/-/g')
   ! grep -qF "$command(1)" <<<"$see_also" || fail "$command.1 lists itself under SEE ALSO"
 done
+# The language's page holds the instruction tables, as tables, and nothing of the Markdown.
+language=$(gzip -dc "$root/usr/share/man/man7/korvane.7.gz")
+grep -qx '\.TH KORVANE 7 .*' <<<"$language" || fail "korvane.7 has no title line"
+[ "$(grep -c '^\.TS$' <<<"$language")" -ge 10 ] || fail "korvane.7 lacks the instruction tables"
+grep -qF '\fBXT\fR' <<<"$language" || fail "korvane.7 lacks the instruction XT"
+! grep -qE '<!--|^\|' <<<"$language" || fail "korvane.7 keeps Markdown"
 grep -qF '/usr/share/korvane/examples/hello.txt' "$root/usr/share/doc/korvane/README" ||
   fail "the installed README does not name the installed examples"
 ! grep -qE '<!--|build/korvane|\\[<|*]' "$root/usr/share/doc/korvane/manual.md" ||
