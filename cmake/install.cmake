@@ -59,6 +59,7 @@ install(CODE "
   set(KORVANE_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
   set(KORVANE_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
   set(KORVANE_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(KORVANE_PLAYGROUND \"${KORVANE_PLAYGROUND_PAGE}\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/install_pages.cmake\")
 ")
 

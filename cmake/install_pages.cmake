@@ -45,6 +45,16 @@ korvane_gzip("${KORVANE_LANGUAGE_PAGE}" "${stage}/korvane.7.gz")
 
 set(DATADIR "${data}")
 set(DOCDIR "${doc}")
+if(KORVANE_PLAYGROUND)
+  set(PLAYGROUND "
+The playground, the interpreter in a web page with an editor and a debugger,
+is one file that opens in any current browser, with no server and no network:
+
+  ${data}/korvane/playground.html
+")
+else()
+  set(PLAYGROUND "")
+endif()
 configure_file("${KORVANE_SOURCE_DIR}/dist/README.in" "${stage}/README" @ONLY)
 
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DNEWS=${KORVANE_SOURCE_DIR}/NEWS.md"

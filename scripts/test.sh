@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite optimised,
-# the browser playground in headless Chromium, everything again with clang and every warning an
-# error (built, not run), then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then a minute of each fuzz target.
+# the browser playground in headless Chromium, the Debian package with the playground in it
+# (lintian included), everything again with clang and every warning an error (built, not
+# run), then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,6 +24,10 @@ scripts/web.sh --build-only
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/playground_test.mjs build-web build/korvane-render
 node tests/web/publish_test.mjs build-web build/korvane-render
+
+echo "== the Debian package with the playground in it"
+scripts/package.sh build >/dev/null
+(cd build && ctest --output-on-failure -L install)
 
 echo "== clang build, warnings as errors (everything, unoptimised)"
 cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

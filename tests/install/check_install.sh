@@ -38,6 +38,9 @@ expected=(
   usr/share/bash-completion/completions/korvane
   usr/share/bash-completion/completions/korvane-render
 )
+# The playground's one-file page, where the tree was configured with it (scripts/package.sh).
+playground=$(sed -n 's/^KORVANE_PLAYGROUND_PAGE:FILEPATH=//p' "$build/CMakeCache.txt")
+[ -z "$playground" ] || expected+=(usr/share/korvane/playground.html)
 
 if [ "$mode" = lintian ]; then
   command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh)"
@@ -116,4 +119,10 @@ grep -qF '/usr/share/korvane/examples/hello.txt' "$root/usr/share/doc/korvane/RE
 gzip -dc "$root/usr/share/doc/korvane/changelog.Debian.gz" | head -1 |
   grep -q "^korvane ($("$root/usr/bin/korvane" --version | sed -n '1s/^korvane //p')-" ||
   fail "the Debian changelog does not begin with this version"
+if [ -n "$playground" ]; then
+  cmp -s "$playground" "$root/usr/share/korvane/playground.html" ||
+    fail "the installed playground is not the page the tree names"
+  grep -qF '/usr/share/korvane/playground.html' "$root/usr/share/doc/korvane/README" ||
+    fail "the installed README does not name the installed playground"
+fi
 echo "check_install: $mode ok"
