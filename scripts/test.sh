@@ -22,6 +22,7 @@ echo "== browser playground (WebAssembly build in headless Chromium)"
 scripts/web.sh --build-only
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/playground_test.mjs build-web build/korvane-render
+node tests/web/page_test.mjs build-web build/korvane-render
 
 echo "== clang build, warnings as errors (everything, unoptimised)"
 cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -107,14 +107,16 @@ export async function openPage(browser, url) {
   return page;
 }
 
-// The run's machine items (see src/shell/browser_debug.cpp), or null before it is up.
+// The run's machine items (numbered by the names src/shell/browser_debug.cpp gives), or null
+// before it is up.
 export async function machine(page) {
   return page.evaluate(() => {
     const r = window.korvaneRun;
     if (!r || !r.config || !r.config._browserMachine) return null;
+    const n = window.korvaneDebugger.itemNumbers(r.config).machine;
     const m = r.config._browserMachine;
-    return { ix: m(0), iy: m(1), id: m(2), sp: m(3), rp: m(4), ticks: m(5), iw: m(6), ih: m(7),
-             instr: m(10), ended: r.ended };
+    return { ix: m(n.ix), iy: m(n.iy), id: m(n.id), sp: m(n.sp), rp: m(n.rp), ticks: m(n.ticks),
+             iw: m(n.iw), ih: m(n.ih), instr: m(n.instr), ended: r.ended };
   });
 }
 
@@ -190,4 +192,47 @@ export async function typeIntoWindow(page, text) {
     await page.keyboard.press(ch === '\n' ? 'Enter' : ch);
     await page.waitForTimeout(30);
   }
+}
+
+export function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// The editor's text, set as a paste would.
+export async function setEditor(page, text) {
+  await page.evaluate((t) => {
+    const area = document.getElementById('code');
+    area.value = t;
+    area.dispatchEvent(new Event('input'));
+  }, text);
+}
+
+// Runs `tests` ({name, body(browser, url)}) whose names contain one of `only` (all when it is
+// empty) against the page served from `build`: one line per test and "N passed, M failed",
+// then exits with status 1 when any failed.
+export async function runTests(tests, build, only) {
+  const chosen = only.length ? tests.filter((t) => only.some((o) => t.name.includes(o))) : tests;
+  const server = await startServer(build);
+  const browser = await startBrowser();
+  let passed = 0;
+  let failed = 0;
+  try {
+    for (const t of chosen) {
+      const started = Date.now();
+      try {
+        await t.body(browser, server.url);
+        ++passed;
+        console.log(`ok   ${t.name} (${Date.now() - started} ms)`);
+      } catch (e) {
+        ++failed;
+        console.log(`FAIL ${t.name}: ${e.message}`);
+      }
+      for (const context of browser.contexts()) await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
 }

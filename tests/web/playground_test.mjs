@@ -13,7 +13,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   root, startServer, startBrowser, openPage, readPng, machine, waitFor, waitForRun,
-  waitForEnd, waitUntilWaiting, screenPixels, pictureDifference, typeIntoWindow,
+  waitForEnd, waitUntilWaiting, screenPixels, pictureDifference, typeIntoWindow, check, setEditor,
+  runTests,
 } from './browser.mjs';
 
 const [build, renderer, ...only] = process.argv.slice(2);
@@ -24,10 +25,6 @@ if (!build || !renderer) {
 
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 function examples() {
   const lines = fs.readFileSync(path.join(root, 'tests', 'examples', 'examples.list'), 'utf8');
@@ -40,14 +37,6 @@ function examples() {
 async function expectPicture(page, reference) {
   const difference = pictureDifference(await screenPixels(page), readPng(reference));
   check(difference === null, difference);
-}
-
-async function setEditor(page, text) {
-  await page.evaluate((t) => {
-    const area = document.getElementById('code');
-    area.value = t;
-    area.dispatchEvent(new Event('input'));
-  }, text);
 }
 
 const reference = (name) => path.join(root, 'tests', 'examples', 'reference', name + '.png');
@@ -342,31 +331,4 @@ test('debugger steps to the next R', async (browser, url) => {
   }
 });
 
-async function main() {
-  const chosen = only.length ? tests.filter((t) => only.some((o) => t.name.includes(o))) : tests;
-  const server = await startServer(build);
-  const browser = await startBrowser();
-  let passed = 0;
-  let failed = 0;
-  try {
-    for (const t of chosen) {
-      const started = Date.now();
-      try {
-        await t.body(browser, server.url);
-        ++passed;
-        console.log(`ok   ${t.name} (${Date.now() - started} ms)`);
-      } catch (e) {
-        ++failed;
-        console.log(`FAIL ${t.name}: ${e.message}`);
-      }
-      for (const context of browser.contexts()) await context.close();
-    }
-  } finally {
-    await browser.close();
-    server.stop();
-  }
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed ? 1 : 0);
-}
-
-main();
+runTests(tests, build, only);

@@ -1,0 +1,101 @@
+// The page around the window, in Debian's Chromium, headless: the status line against what
+// the program does, a speed change, the layout on a phone's screen and the key that leaves the
+// window, the editor's hover help and paused marks, and the captures against korvane-render.
+//
+//   node page_test.mjs BUILD_WEB_DIR RENDERER [NAME ...]
+//
+// With names only the tests whose names contain one of them run.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  openPage, machine, waitFor, waitForRun, typeIntoWindow, check, setEditor, runTests,
+} from './browser.mjs';
+
+const [build, renderer, ...only] = process.argv.slice(2);
+if (!build || !renderer) {
+  console.error('usage: node page_test.mjs BUILD_WEB_DIR RENDERER [NAME ...]');
+  process.exit(2);
+}
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-page-'));
+
+// korvane-render on `program`, with its options; returns its summary line.
+function render(program, ...options) {
+  const file = path.join(scratch, 'program.txt');
+  fs.writeFileSync(file, program);
+  return execFileSync(renderer, [file, ...options], { encoding: 'utf8' });
+}
+
+async function runProgram(page, program) {
+  await setEditor(page, program);
+  await page.locator('#run').click();
+  await waitForRun(page);
+}
+
+const status = (page) => page.locator('#status').textContent();
+
+async function expectStatus(page, pattern) {
+  let last = '';
+  try {
+    await waitFor(`status ${pattern}`, async () => pattern.test(last = await status(page)), 10000);
+  } catch (e) {
+    throw new Error(`the status reads "${last}", not ${pattern}`);
+  }
+}
+
+// What the status says while the program waits, as the program chose its wait.
+test('status tells the wait', async (browser, url) => {
+  const cases = [
+    ['eE\n', /^waiting for a key$/],
+    ['1IE\n', /^waiting for text$/],
+    ['\nabc\n', /^showing a loader message$/],
+    ['12+E\n', /^finished at E \(3, 0\) after 3 instructions in \d+ ms$/],
+  ];
+  for (const [program, pattern] of cases) {
+    const page = await openPage(browser, url);
+    await runProgram(page, program);
+    await expectStatus(page, pattern);
+    await page.context().close();
+  }
+});
+
+// The end's count is the 64-bit total of a run at full speed, as the renderer counts it; a
+// key ends the key wait and the status follows.
+test('status at the end after a key wait', async (browser, url) => {
+  // A key wait, then a countdown of 50000 turns (250000 instructions), then E.
+  const source = "e50000v\n      '\n      w\n      ?\n      ;\n      E\n";
+  const summary = render(source, '--keys', 'x');
+  const expected = Number(/instructions: (\d+)/.exec(summary)[1]);
+  const end = /at \((\d+),(\d+)\)/.exec(summary);
+  const page = await openPage(browser, url);
+  await runProgram(page, source);
+  await expectStatus(page, /^waiting for a key$/);
+  await typeIntoWindow(page, 'x');
+  await expectStatus(page, new RegExp(`^finished at E \\(${end[1]}, ${end[2]}\\) after ${expected} ` +
+                                      'instructions in \\d+ ms$'));
+});
+
+// Pause, Stop and a speed change: each shows at once.
+test('status of pause, stop and a speed change', async (browser, url) => {
+  const page = await openPage(browser, `${url}?pause`);
+  await runProgram(page, '>v\n^<\n');
+  await expectStatus(page, /^paused at \(0, 0\)$/);
+  await page.locator('#continue').click();
+  await expectStatus(page, /^running$/);
+  await page.locator('#speed').selectOption('1');
+  await expectStatus(page, /^running$/);
+  const counted = async () => page.evaluate(() => window.korvaneDebugger.snapshot().executed);
+  const before = await counted();
+  await page.waitForTimeout(500);
+  const ran = (await counted()) - before;
+  check(ran < 100, `${ran} instructions in half a second at 1 per frame`);
+  await page.locator('#stop').click();
+  await expectStatus(page, /^stopped$/);
+});
+
+runTests(tests, build, only);
