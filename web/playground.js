@@ -3,7 +3,7 @@
 // browser's storage is data: it reaches the page through value and textContent only.
 import { setupEditor, editorText, setEditorText } from './editor.js';
 import { encodeProgram, decodeProgram, holdsProgram } from './share.js';
-import { startRun, stopRun, clearRun, currentRun } from './runner.js';
+import { startRun, stopRun, clearRun, currentRun, kLeaveKey } from './runner.js';
 import { setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints } from './debugger.js';
 
 const kStorageKey = 'korvane.program';
@@ -71,7 +71,10 @@ async function run() {
   const started = await startRun(box, new TextEncoder().encode(text), programFiles, {
     beforeMain: (module) => debuggerOptions(module, params),
     ended: (status) => setStatus(`ended with exit status ${status}`),
+    leave: () => $('pause').focus(),
   });
+  $('hint').textContent = `The window has the keyboard: ${kLeaveKey} gives it back to the page ` +
+    '(Tab and every other key go to the program); Escape opens the program\'s menu.';
   if (started) window.korvaneRun = started; // for tests and the console
 }
 
@@ -121,13 +124,15 @@ async function openFragment() {
   }
 }
 
-// The window at the largest whole-number scale that fits the pane, between 1 and 4.
+// The window at the largest whole-number scale that fits the pane, between 1 and 4, or scaled
+// down to the pane's width when it is wider than the pane: never cut off.
 function fitScreen(r) {
   if (!r || !r.canvas) return;
   const w = r.canvas.width;
   const h = r.canvas.height;
   const room = Math.max(64, $('screen-box').parentElement.clientWidth - 4);
-  const scale = Math.max(1, Math.min(4, Math.floor(room / w), Math.floor(720 / h)));
+  const scale = w > room ? room / w
+    : Math.max(1, Math.min(4, Math.floor(room / w), Math.floor(720 / h)));
   const cw = `${w * scale}px`;
   const ch = `${h * scale}px`;
   if (r.canvas.style.width !== cw || r.canvas.style.height !== ch) {

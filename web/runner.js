@@ -21,8 +21,24 @@ function writeFiles(fs, program, files) {
   fs.writeFile('/program.txt', program);
 }
 
+// The key that gives the keyboard back to the page. A program reads typed characters, Escape
+// and, in a key wait, any key; F6 types nothing, and it is taken before the interpreter's
+// own listeners see it, so no program can read it.
+export const kLeaveKey = 'F6';
+
+function takeLeaveKey(win, leave) {
+  const take = (e) => {
+    if (e.key !== kLeaveKey) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (e.type === 'keydown' && leave) leave();
+  };
+  for (const type of ['keydown', 'keypress', 'keyup']) win.addEventListener(type, take, true);
+}
+
 // Starts `program` (bytes) in a new frame inside `box`. `hooks.beforeMain(module)` runs once
-// the instance is up and before the program loads; `hooks.ended(status)` when it exits.
+// the instance is up and before the program loads; `hooks.ended(status)` when it exits;
+// `hooks.leave()` when the leave key is pressed in the window.
 export async function startRun(box, program, files, hooks) {
   stopRun();
   const frame = document.createElement('iframe');
@@ -37,7 +53,11 @@ export async function startRun(box, program, files, hooks) {
   const interpreter = await compiledInterpreter();
   if (current !== run) return null;
   const win = frame.contentWindow;
+  takeLeaveKey(win, hooks.leave);
   run.canvas = win.document.getElementById('screen');
+  // The page's styles cannot see focus inside the frame: the box around it is marked instead.
+  run.canvas.addEventListener('focus', () => box.classList.add('has-keyboard'));
+  run.canvas.addEventListener('blur', () => box.classList.remove('has-keyboard'));
   run.config = {
     canvas: run.canvas,
     arguments: ['/program.txt'],

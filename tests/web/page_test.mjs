@@ -98,4 +98,56 @@ test('status of pause, stop and a speed change', async (browser, url) => {
   await expectStatus(page, /^stopped$/);
 });
 
+// A phone's screen, 390 x 844 with touch: the panes stack, a program's 1600 x 1200 window is
+// scaled down into its pane, the document is no wider than the screen, and every control
+// can be touched.
+test('phone screen fits', async (browser, url) => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 },
+                                             isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await runProgram(page, '1600)u1200)lRE\n');
+  await expectStatus(page, /^finished at E/);
+  await waitFor('the window scaled down', () => page.evaluate(() =>
+    document.querySelector('iframe.screen-frame').getBoundingClientRect().width < 390));
+  const layout = await page.evaluate(() => {
+    const wide = [];
+    for (const e of document.querySelectorAll('button, select, input, textarea, iframe, section')) {
+      const r = e.getBoundingClientRect();
+      if (r.width > 0 && (r.left < 0 || r.right > innerWidth)) wide.push(`${e.id || e.tagName} ${r.left}..${r.right}`);
+    }
+    const small = [...document.querySelectorAll('button, select')]
+      .map((e) => [e.id, e.getBoundingClientRect()])
+      .filter(([, r]) => r.width > 0 && (r.width < 40 || r.height < 40)).map(([id, r]) => `${id} ${r.width}x${r.height}`);
+    const editor = document.getElementById('editor-box').getBoundingClientRect();
+    const screen = document.getElementById('screen-box').getBoundingClientRect();
+    return { width: document.documentElement.scrollWidth, wide, small,
+             stacked: screen.top >= editor.bottom, canvas: window.korvaneRun.canvas.width };
+  });
+  check(layout.canvas === 1600, `the program's window is ${layout.canvas} wide`);
+  check(layout.width <= 390, `the document is ${layout.width} px wide`);
+  check(layout.wide.length === 0, `cut off: ${layout.wide.join(', ')}`);
+  check(layout.small.length === 0, `under 40 px: ${layout.small.join(', ')}`);
+  check(layout.stacked, 'the window is not below the editor');
+});
+
+// F6 gives the keyboard back to the page, visibly, and the program never sees it: its key
+// wait goes on.
+test('leave key leaves the window', async (browser, url) => {
+  const page = await openPage(browser, url);
+  await runProgram(page, 'eE\n');
+  await expectStatus(page, /^waiting for a key$/);
+  const hint = await page.locator('#hint').textContent();
+  check(hint.includes('F6'), `Run's hint does not name the key: ${hint}`);
+  const ringOf = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector(s)).outlineStyle, selector);
+  check(await page.evaluate(() => document.activeElement.tagName) === 'IFRAME', 'Run left the window without the keyboard');
+  check(await ringOf('#screen-box') !== 'none', 'the window shows no focus');
+  await page.keyboard.press('F6');
+  await waitFor('the focus to leave', () => page.evaluate(() => document.activeElement.id === 'pause'));
+  check(await ringOf('#pause') !== 'none', 'the control that took the focus shows none');
+  await page.waitForTimeout(200);
+  await expectStatus(page, /^waiting for a key$/);
+});
+
 runTests(tests, build, only);
