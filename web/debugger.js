@@ -4,6 +4,7 @@
 // refreshes it about 15 times a second.
 
 import { runStatus, showStatus } from './status.js';
+import { describeInstruction, describeExtended, helpReady } from './help.js';
 
 // The item numbers of browserMachine (M), browserSetControl (C), browserControl (R) and the
 // waits (W), by name, as the instance gives them (browserItemNames): one list in the C++.
@@ -97,7 +98,8 @@ function row(table, i, name, value, title = '') {
 let gridView = null;
 
 function cellTitle(x, y, code) {
-  return `(${x}, ${y}) code ${code}`;
+  const extended = describeExtended(code);
+  return `${describeInstruction(code, { x, y })}${extended ? `; ${extended}` : ''} (code ${code})`;
 }
 
 function buildGrid(view) {
@@ -244,6 +246,7 @@ export function refreshDebugger(current) {
 
 export function clearDebugger() {
   run = null;
+  if (pausedMarks) pausedMarks(null, []);
   gridView = null;
   for (const id of ['grid', 'machine', 'stack', 'registers']) $(id).replaceChildren();
   for (const id of ['grid-info', 'stack-info', 'debug-state']) $(id).textContent = '';
@@ -285,4 +288,8 @@ export function setupDebugger() {
     render();
   });
   window.korvaneDebugger = { snapshot, itemNumbers };
+  // Titles made before the help arrived are made again.
+  helpReady.then(() => {
+    gridView = null;
+  });
 }

@@ -1,10 +1,12 @@
 // The playground page: the editor, the program menu, Run, Stop, Reset, Share, the window with
 // its caption, and the debugger panel. Everything that comes from a link, a paste or the
 // browser's storage is data: it reaches the page through value and textContent only.
-import { setupEditor, editorText, setEditorText } from './editor.js';
+import { setupEditor, editorText, setEditorText, markPaused } from './editor.js';
 import { encodeProgram, decodeProgram, holdsProgram } from './share.js';
 import { startRun, stopRun, clearRun, currentRun, kLeaveKey } from './runner.js';
-import { setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints } from './debugger.js';
+import {
+  setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints, onPausedMarks,
+} from './debugger.js';
 
 const kStorageKey = 'korvane.program';
 const kDefaultProgram = 'korvane.txt';
@@ -163,8 +165,10 @@ function tick() {
 async function main() {
   idle = $('screen-idle');
   setupEditor({ area: $('code'), backdrop: $('backdrop'), cursorLine: $('cursor'),
-                layoutLine: $('layout') }, (text) => remember(text));
+                layoutLine: $('layout'), helpLine: $('help-line'), tip: $('help-tip') },
+              (text) => remember(text));
   setupDebugger();
+  onPausedMarks(markPaused);
   $('run').addEventListener('click', run);
   $('stop').addEventListener('click', stop);
   $('reset').addEventListener('click', reset);

@@ -54,3 +54,20 @@ foreach(example IN LISTS korvane_examples)
   string(APPEND korvane_program_names ", \"examples/${example}\"")
 endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/programs/index.json "[${korvane_program_names}]\n")
+
+# The page's hover help, written at build time from the instruction rows by
+# tools/make_instruction_help.cpp, built here as a module for node with the real file system,
+# since this tree holds no native programs. It is run by node itself: the emulator Debian's
+# toolchain file names passes node a flag that node 20 refuses.
+find_program(KORVANE_NODE NAMES node nodejs REQUIRED)
+add_executable(make_instruction_help ${CMAKE_SOURCE_DIR}/tools/make_instruction_help.cpp)
+target_link_libraries(make_instruction_help PRIVATE korvane_graphics)
+target_link_options(make_instruction_help PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sINITIAL_MEMORY=64MB -sWASM_ASYNC_COMPILATION=0 "--js-library=${CMAKE_SOURCE_DIR}/src/media/browser_pause.js")
+set_target_properties(make_instruction_help PROPERTIES SUFFIX ".js")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/instruction_help.js
+  COMMAND ${KORVANE_NODE} $<TARGET_FILE:make_instruction_help> ${CMAKE_BINARY_DIR}/instruction_help.js
+  DEPENDS make_instruction_help
+  COMMENT "Writing the page's instruction help from the instruction rows"
+  VERBATIM)
+add_custom_target(instruction_help ALL DEPENDS ${CMAKE_BINARY_DIR}/instruction_help.js)

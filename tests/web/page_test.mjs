@@ -150,4 +150,48 @@ test('leave key leaves the window', async (browser, url) => {
   await expectStatus(page, /^waiting for a key$/);
 });
 
+// Pointing at a cell, in the editor or in the debugger's grid, names its instruction and its
+// stack effect, as the rows give them.
+test('hover help names the instruction', async (browser, url) => {
+  const page = await openPage(browser, `${url}?pause`);
+  await runProgram(page, '12+wE\n');
+  const box = await page.locator('#code').boundingBox();
+  const width = await page.evaluate(() => {
+    const probe = document.createElement('span');
+    probe.textContent = 'M'.repeat(100);
+    document.getElementById('backdrop').appendChild(probe);
+    const w = probe.getBoundingClientRect().width / 100;
+    probe.remove();
+    return w;
+  });
+  // The third character, '+', in the middle of its cell.
+  await page.mouse.move(box.x + 8 + width * 2.5, box.y + 6 + 8);
+  await waitFor('the help line', async () => /'\+' at \(2, 0\): add \( b a -- b\+a \)/.test(
+    await page.locator('#help-line').textContent()));
+  check(await page.locator('#help-tip').isVisible(), 'no tip by the mouse');
+  await waitFor('the grid', () => page.locator('#grid [data-x="3"][data-y="0"]').count());
+  await waitFor('the grid cell\'s help', async () => /duplicate/.test(
+    await page.locator('#grid [data-x="3"][data-y="0"]').getAttribute('title')));
+});
+
+// While paused, the editor marks the pointer's cell with its direction, and the breakpoints;
+// running on takes the marks away.
+test('paused marks in the editor', async (browser, url) => {
+  const page = await openPage(browser, `${url}?pause`);
+  await runProgram(page, '1v\n2E\n');
+  const marked = (cls) => page.evaluate((c) => [...document.querySelectorAll(`#backdrop .${c}`)]
+    .map((e) => e.textContent).join(''), cls);
+  await waitFor('the pointer mark', async () => (await marked('m-pc')) === '1');
+  check(await marked('m-dir-1') === '1', 'the pointer does not show it goes right');
+  await page.locator('#step').click();
+  await page.locator('#step').click();
+  await waitFor('the pointer to turn down', async () => (await marked('m-pc')) === 'E' &&
+    (await marked('m-dir-2')) === 'E');
+  await waitFor('the grid', () => page.locator('#grid [data-x="0"][data-y="1"]').count());
+  await page.locator('#grid [data-x="0"][data-y="1"]').click();
+  await waitFor('the breakpoint mark', async () => (await marked('m-bp')) === '2');
+  await page.locator('#continue').click();
+  await waitFor('the marks to go', async () => (await marked('m-pc')) === '' && (await marked('m-bp')) === '');
+});
+
 runTests(tests, build, only);
