@@ -4,6 +4,7 @@
 import { setupEditor, editorText, setEditorText, markPaused } from './editor.js';
 import { encodeProgram, decodeProgram, holdsProgram } from './share.js';
 import { startRun, stopRun, clearRun, currentRun, kLeaveKey } from './runner.js';
+import { setupCapture, runReplaced } from './capture_controls.js';
 import {
   setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints, onPausedMarks,
 } from './debugger.js';
@@ -69,6 +70,7 @@ async function run() {
   showMessage('');
   clearDebugger();
   setStatus('running');
+  runReplaced();
   const box = $('screen-box');
   const started = await startRun(box, new TextEncoder().encode(text), programFiles, {
     beforeMain: (module) => debuggerOptions(module, params),
@@ -88,6 +90,7 @@ function stop() {
 }
 
 function reset() {
+  runReplaced();
   clearRun($('screen-box'), idle);
   clearDebugger();
   clearBreakpoints();
@@ -169,6 +172,7 @@ async function main() {
               (text) => remember(text));
   setupDebugger();
   onPausedMarks(markPaused);
+  setupCapture(currentRun);
   $('run').addEventListener('click', run);
   $('stop').addEventListener('click', stop);
   $('reset').addEventListener('click', reset);

@@ -36,6 +36,19 @@ function takeLeaveKey(win, leave) {
   for (const type of ['keydown', 'keypress', 'keyup']) win.addEventListener(type, take, true);
 }
 
+// Every picture the interpreter puts onto its canvas (a whole one, as SDL's update does) goes
+// to run.onPicture(imageData) when it is set, for a recording.
+function watchPictures(win, run) {
+  const proto = win.CanvasRenderingContext2D.prototype;
+  const put = proto.putImageData;
+  proto.putImageData = function putAndTell(image, dx, dy, ...rest) {
+    put.call(this, image, dx, dy, ...rest);
+    if (run.onPicture && this.canvas === run.canvas && dx === 0 && dy === 0 && rest.length === 0 &&
+        image.width === this.canvas.width && image.height === this.canvas.height)
+      run.onPicture(image);
+  };
+}
+
 // Starts `program` (bytes) in a new frame inside `box`. `hooks.beforeMain(module)` runs once
 // the instance is up and before the program loads; `hooks.ended(status)` when it exits;
 // `hooks.leave()` when the leave key is pressed in the window.
@@ -47,13 +60,14 @@ export async function startRun(box, program, files, hooks) {
   frame.src = 'runner.html';
   box.replaceChildren(frame);
   const run = { frame, canvas: null, module: null, config: null, ended: null,
-                stopAskedAt: 0, stoppedAt: 0 };
+                stopAskedAt: 0, stoppedAt: 0, onPicture: null };
   current = run;
   await new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
   const interpreter = await compiledInterpreter();
   if (current !== run) return null;
   const win = frame.contentWindow;
   takeLeaveKey(win, hooks.leave);
+  watchPictures(win, run);
   run.canvas = win.document.getElementById('screen');
   // The page's styles cannot see focus inside the frame: the box around it is marked instead.
   run.canvas.addEventListener('focus', () => box.classList.add('has-keyboard'));

@@ -71,3 +71,17 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/instruction_help.js
   COMMENT "Writing the page's instruction help from the instruction rows"
   VERBATIM)
 add_custom_target(instruction_help ALL DEPENDS ${CMAKE_BINARY_DIR}/instruction_help.js)
+
+# The page's GIF encoder, omggif, pinned in tests/web's lock file: copied from there into the
+# page (nothing loads from the network), once `npm ci` has run in tests/web. Without it the
+# page works and Record GIF says it is missing.
+set(korvane_gif_encoder ${CMAKE_SOURCE_DIR}/tests/web/node_modules/omggif/omggif.js)
+if(EXISTS ${korvane_gif_encoder})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/omggif.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${korvane_gif_encoder} ${CMAKE_BINARY_DIR}/omggif.js
+    DEPENDS ${korvane_gif_encoder}
+    VERBATIM)
+  add_custom_target(gif_encoder ALL DEPENDS ${CMAKE_BINARY_DIR}/omggif.js)
+else()
+  message(STATUS "tests/web has no omggif (run npm ci there): the page records no GIF")
+endif()

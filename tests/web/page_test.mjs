@@ -9,9 +9,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import {
-  openPage, machine, waitFor, waitForRun, typeIntoWindow, check, setEditor, runTests,
+  root, openPage, machine, waitFor, waitForRun, typeIntoWindow, check, setEditor, runTests,
+  readPng, pictureDifference,
 } from './browser.mjs';
+
+const { GifReader } = createRequire(import.meta.url)('omggif');
 
 const [build, renderer, ...only] = process.argv.slice(2);
 if (!build || !renderer) {
@@ -192,6 +196,86 @@ test('paused marks in the editor', async (browser, url) => {
   await waitFor('the breakpoint mark', async () => (await marked('m-bp')) === '2');
   await page.locator('#continue').click();
   await waitFor('the marks to go', async () => (await marked('m-pc')) === '' && (await marked('m-bp')) === '');
+});
+
+// A download the page makes when `button` is clicked, as bytes.
+async function downloaded(page, button) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.locator(button).click()]);
+  return fs.readFileSync(await file.path());
+}
+
+// Save PNG gives what the window shows, pixel for pixel as korvane-render --out saves it, and
+// at 3 x every pixel as a 3 x 3 square.
+test('save png equals the renderer', async (browser, url) => {
+  const program = fs.readFileSync(path.join(root, 'examples', 'hello.txt'), 'utf8');
+  const out = path.join(scratch, 'hello.png');
+  render(program, '--out', out);
+  const page = await openPage(browser, url);
+  await runProgram(page, program);
+  await expectStatus(page, /^finished at E/);
+  fs.writeFileSync(path.join(scratch, 'page.png'), await downloaded(page, '#save-png'));
+  const saved = readPng(path.join(scratch, 'page.png'));
+  const difference = pictureDifference(saved, readPng(out));
+  check(difference === null, difference);
+  await page.locator('#png-scale').selectOption('3');
+  fs.writeFileSync(path.join(scratch, 'page3.png'), await downloaded(page, '#save-png'));
+  const big = readPng(path.join(scratch, 'page3.png'));
+  check(big.width === 3 * saved.width && big.height === 3 * saved.height,
+        `the 3 x picture is ${big.width} x ${big.height}`);
+  for (let y = 0; y < big.height; ++y)
+    for (let x = 0; x < big.width; ++x)
+      for (let k = 0; k < 3; ++k)
+        if (big.rgb[(y * big.width + x) * 3 + k] !== saved.rgb[(Math.floor(y / 3) * saved.width + Math.floor(x / 3)) * 3 + k])
+          throw new Error(`the 3 x picture differs at (${x}, ${y})`);
+});
+
+// The frames of a GIF as whole pictures (24-bit colours), with their delays.
+function gifFrames(bytes) {
+  const gif = new GifReader(new Uint8Array(bytes));
+  const rgba = new Uint8Array(gif.width * gif.height * 4);
+  const frames = [];
+  for (let i = 0; i < gif.numFrames(); ++i) {
+    gif.decodeAndBlitFrameRGBA(i, rgba);
+    const picture = new Int32Array(gif.width * gif.height);
+    for (let p = 0; p < picture.length; ++p)
+      picture[p] = (rgba[4 * p] << 16) | (rgba[4 * p + 1] << 8) | rgba[4 * p + 2];
+    frames.push({ picture, delay: gif.frameInfo(i).delay });
+  }
+  return { width: gif.width, height: gif.height, frames };
+}
+
+// A program paced by its own frame waits (50 ms), recorded from its start to its end by the
+// page and by korvane-render --record: the same pictures, and the same delays to within a
+// hundredth (the page's clock is real, the renderer's virtual), every one at least 2; the last
+// frame's delay depends on when the recording was stopped, so only its minimum counts.
+test('page gif matches --record', async (browser, url) => {
+  const program = '50Xjj10)PRj20)PRj30)PRj3)u40)PRjE\n';
+  const native = path.join(scratch, 'native.gif');
+  render(program, '--record', native);
+  const page = await openPage(browser, `${url}?pause`);
+  await runProgram(page, program);
+  await page.locator('#record-gif').click();
+  await page.locator('#continue').click();
+  await expectStatus(page, /^finished at E/);
+  const bytes = await downloaded(page, '#record-gif');
+  const ours = gifFrames(bytes);
+  const theirs = gifFrames(fs.readFileSync(native));
+  // The page's first frame is the window as the recording started, before the first picture.
+  const pictures = ours.frames.filter((f) => f.picture.some((c) => c !== 0));
+  const shift = ours.frames.length - pictures.length;
+  check(ours.width === theirs.width && ours.height === theirs.height,
+        `the page's GIF is ${ours.width} x ${ours.height}, the renderer's ${theirs.width} x ${theirs.height}`);
+  check(pictures.length === theirs.frames.length,
+        `${pictures.length} pictures in the page's GIF, ${theirs.frames.length} in the renderer's`);
+  for (let i = 0; i < theirs.frames.length; ++i) {
+    const a = pictures[i];
+    const b = theirs.frames[i];
+    check(a.picture.every((c, p) => c === b.picture[p]), `frame ${i} differs`);
+    check(a.delay >= 2, `frame ${i} lasts ${a.delay} hundredths`);
+    if (i + 1 < theirs.frames.length)
+      check(Math.abs(a.delay - b.delay) <= 1, `frame ${i} lasts ${a.delay} hundredths, ${b.delay} in the renderer's`);
+  }
+  for (let i = 0; i < shift; ++i) check(ours.frames[i].delay >= 2, `frame ${i} lasts ${ours.frames[i].delay}`);
 });
 
 runTests(tests, build, only);
