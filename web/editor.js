@@ -14,7 +14,8 @@ import { describeInstruction } from './help.js';
 const kLineHeight = 17; // px, as style.css sets the editor's font
 const kPadTop = 6;
 const kPadLeft = 8;
-const kMargin = 8; // lines and columns drawn beyond the view, for a smooth scroll
+const kMargin = 8;
+const kPlainColumns = /^[\x20-\x7e]*$/; // lines and columns drawn beyond the view, for a smooth scroll
 // The change callback (the page keeps the program) waits for typing to pause: storing a large
 // program at every key would cost more than the key.
 const kChangeDelay = 300;
@@ -57,7 +58,19 @@ function drawLine(line, fromColumn, toColumn) {
   const last = lineEnd(layout, line);
   const from = Math.min(first + fromColumn, last);
   const to = Math.min(first + toColumn, last);
-  if (from > first) div.appendChild(document.createTextNode(text.slice(first, from)));
+  if (from > first) {
+    // Printable ASCII takes one column a character: a blank of that width is far cheaper to
+    // lay out than the text itself. Anything else keeps the text, which takes its own room.
+    const before = text.slice(first, from);
+    if (kPlainColumns.test(before)) {
+      const blank = document.createElement('span');
+      blank.className = 'blank';
+      blank.style.width = `${(from - first) * charWidth}px`;
+      div.appendChild(blank);
+    } else {
+      div.appendChild(document.createTextNode(before));
+    }
+  }
   let run = '';
   let runClass = null;
   const flush = () => {
@@ -83,32 +96,55 @@ function drawLine(line, fromColumn, toColumn) {
   return div;
 }
 
-function drawView() {
+// What the backdrop shows: its lines and columns, drawn for which layout and marks.
+let drawn = null;
+
+// Draws the lines in view again when the text, the marks or the part in view changed; a
+// scroll within what is drawn only moves it.
+function drawView(force = false) {
   if (!layout) return;
   if (!charWidth) charWidth = measureCharWidth();
   const lines = layout.lineStarts.length;
-  const top = Math.max(0, Math.floor((area.scrollTop - kPadTop) / kLineHeight) - kMargin);
-  const bottom = Math.min(lines, Math.ceil((area.scrollTop + area.clientHeight) / kLineHeight) + kMargin);
-  const left = Math.max(0, Math.floor((area.scrollLeft - kPadLeft) / charWidth) - kMargin);
-  const right = Math.ceil((area.scrollLeft + area.clientWidth) / charWidth) + kMargin;
-  const view = document.createElement('div');
-  view.className = 'editor-view';
-  view.style.transform = `translate(${kPadLeft - area.scrollLeft}px, ` +
-    `${kPadTop + top * kLineHeight - area.scrollTop}px)`;
-  for (let line = top; line < bottom; ++line) view.appendChild(drawLine(line, left, right));
-  backdrop.replaceChildren(view);
+  const firstInView = Math.floor((area.scrollTop - kPadTop) / kLineHeight);
+  const lastInView = Math.ceil((area.scrollTop + area.clientHeight) / kLineHeight);
+  const leftInView = Math.floor((area.scrollLeft - kPadLeft) / charWidth);
+  const rightInView = Math.ceil((area.scrollLeft + area.clientWidth) / charWidth);
+  const d = drawn;
+  const stillDrawn = d && !force && d.layout === layout && d.paused === paused &&
+    firstInView >= d.top && Math.min(lastInView, lines) <= d.bottom &&
+    Math.max(0, leftInView) >= d.left && rightInView <= d.right;
+  if (!stillDrawn) {
+    const top = Math.max(0, firstInView - kMargin);
+    const bottom = Math.min(lines, lastInView + kMargin);
+    const left = Math.max(0, leftInView - kMargin);
+    const right = rightInView + kMargin;
+    const view = document.createElement('div');
+    view.className = 'editor-view';
+    for (let line = top; line < bottom; ++line) view.appendChild(drawLine(line, left, right));
+    backdrop.replaceChildren(view);
+    drawn = { layout, paused, top, bottom, left, right, view };
+  }
+  drawn.view.style.transform = `translate(${kPadLeft - area.scrollLeft}px, ` +
+    `${kPadTop + drawn.top * kLineHeight - area.scrollTop}px)`;
+}
+
+// Texts change only when they differ: each change lays the page out again.
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
 }
 
 function describeLayout() {
   const { width, height } = layout;
-  if (area.value === '') {
-    layoutLine.textContent = 'empty program';
+  let text;
+  if (layout.text === '') {
+    text = 'empty program';
   } else if (width === 0) {
-    layoutLine.textContent = 'the first line is empty: the loader refuses the program';
+    text = 'the first line is empty: the loader refuses the program';
   } else {
     const cut = width > 1024 || height > 1024 ? ' (cut to 1024 × 1024)' : '';
-    layoutLine.textContent = `grid ${width} × ${height}${cut}, start (${layout.start.x}, ${layout.start.y})`;
+    text = `grid ${width} × ${height}${cut}, start (${layout.start.x}, ${layout.start.y})`;
   }
+  setText(layoutLine, text);
 }
 
 function relayOut() {
@@ -129,7 +165,7 @@ function updateCursor() {
   const line = lineOf(layout, at);
   const lineStart = layout.lineStarts[line];
   const column = Array.from(layout.text.slice(lineStart, at)).length + 1;
-  cursorLine.textContent = `line ${line + 1}, column ${column}${describePlace(placeAt(layout, at))}`;
+  setText(cursorLine, `line ${line + 1}, column ${column}${describePlace(placeAt(layout, at))}`);
 }
 
 // The character under the mouse in the text area, from its position: the font is monospaced
@@ -151,8 +187,8 @@ function showHelp(e) {
   const place = offset >= 0 ? placeAt(layout, offset) : null;
   const text = place && place.kind === 'cell'
     ? describeInstruction(layout.text.charCodeAt(offset), place) : '';
-  helpLine.textContent = text;
-  tip.textContent = text;
+  setText(helpLine, text);
+  setText(tip, text);
   tip.hidden = text === '';
   if (text) {
     const box = area.parentElement.getBoundingClientRect();
@@ -163,6 +199,19 @@ function showHelp(e) {
 
 function hideHelp() {
   tip.hidden = true;
+}
+
+// Chrome's own editing takes minutes to insert megabytes into a text area (a 5 MB paste froze
+// the tab), so a large paste is put in with setRangeText, which replaces the selection at once.
+// The price: the text area's own undo does not know that paste.
+const kLargePaste = 100000;
+
+function paste(e) {
+  const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
+  if (text.length < kLargePaste) return;
+  e.preventDefault();
+  area.setRangeText(text, area.selectionStart, area.selectionEnd, 'end');
+  area.dispatchEvent(new Event('input'));
 }
 
 function changed() {
@@ -186,7 +235,8 @@ export function setupEditor(elements, change) {
     updateCursor();
     changed();
   });
-  area.addEventListener('scroll', drawView);
+  area.addEventListener('scroll', () => drawView());
+  area.addEventListener('paste', paste);
   area.addEventListener('mousemove', showHelp);
   area.addEventListener('mouseleave', hideHelp);
   for (const e of ['keyup', 'click', 'select', 'focus']) area.addEventListener(e, updateCursor);
@@ -195,7 +245,7 @@ export function setupEditor(elements, change) {
   });
   window.addEventListener('pagehide', flushChange);
   document.addEventListener('visibilitychange', flushChange);
-  new ResizeObserver(drawView).observe(area);
+  new ResizeObserver(() => drawView(true)).observe(area);
   relayOut();
   updateCursor();
 }

@@ -42,28 +42,33 @@ function summary(times) {
   return `median ${median.toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms`;
 }
 
-// The longest gap between the page's turns while `text` is inserted as a paste inserts it.
+// The longest gap between the page's turns around a paste of `text`, given to the text area
+// as the browser gives a paste (a paste event with the text as clipboard data, made
+// beforehand, so making it is not counted), and how long the paste event itself took.
 async function pasteFreeze(page, text) {
-  await page.evaluate(() => {
-    window.gaps = { last: performance.now(), worst: 0, running: true };
+  await page.evaluate((t) => {
+    window.pasted = new DataTransfer();
+    window.pasted.setData('text/plain', t);
+  }, text);
+  await page.waitForTimeout(500);
+  return page.evaluate(() => new Promise((resolve) => {
+    const gaps = { last: performance.now(), worst: 0 };
+    let beats = 0;
     const beat = () => {
       const now = performance.now();
-      window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
-      window.gaps.last = now;
-      if (window.gaps.running) setTimeout(beat, 0);
+      gaps.worst = Math.max(gaps.worst, now - gaps.last);
+      gaps.last = now;
+      if (++beats < 200) setTimeout(beat, 1);
+      else resolve({ worst: gaps.worst, took: gaps.took });
     };
+    setTimeout(() => {
+      const started = performance.now();
+      document.getElementById('code').dispatchEvent(new ClipboardEvent('paste', {
+        clipboardData: window.pasted, bubbles: true, cancelable: true }));
+      gaps.took = performance.now() - started;
+    }, 50);
     beat();
-  });
-  const client = await page.context().newCDPSession(page);
-  const started = Date.now();
-  await client.send('Input.insertText', { text });
-  const took = Date.now() - started;
-  await page.waitForTimeout(500);
-  const worst = await page.evaluate(() => {
-    window.gaps.running = false;
-    return window.gaps.worst;
-  });
-  return { worst, took };
+  }));
 }
 
 async function main() {
@@ -90,7 +95,7 @@ async function main() {
     const text = chunk.repeat(Math.ceil(5e6 / chunk.length));
     const { worst, took } = await pasteFreeze(paste, text);
     console.log(`paste of ${(text.length / 1e6).toFixed(1)} MB: worst freeze ${worst.toFixed(0)} ms ` +
-                `(the insertion returned after ${took} ms)`);
+                `(the paste event took ${took.toFixed(0)} ms)`);
   } finally {
     await browser.close();
     server.stop();
