@@ -92,8 +92,9 @@ RunWatch watch{};
 
 constexpr uint8_t kEnd = 'E';
 
-// Polls come at most 4097 instructions apart, so the unsigned difference is the count since
-// the last look even where ticks wrapped.
+// Looks come at every poll (4097 passes at most) and every hand-back (a few milliseconds of
+// computing at most), far fewer than 2^32 instructions apart, so the unsigned difference is the
+// count since the last look even where ticks wrapped.
 void countInstructions() {
     watch.instructions += machine.ticks - watch.ticksSeen;
     watch.ticksSeen = machine.ticks;

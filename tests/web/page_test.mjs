@@ -84,6 +84,23 @@ test('status at the end after a key wait', async (browser, url) => {
                                       'instructions in \\d+ ms$'));
 });
 
+// The debugger's count is the 64-bit total: past 2^32 it still agrees with the loop's count of
+// turns and the pointer (the machine's own 32-bit counter has wrapped by then).
+test('instruction count passes 2^32', async (browser, url) => {
+  const page = await openPage(browser, url);
+  await runProgram(page, '>"v\n^ <\n');
+  const snapshot = () => page.evaluate(() => window.korvaneDebugger.snapshot());
+  await waitFor('2^32 instructions', async () => (await snapshot()).executed > 2 ** 32 + 6, 120000);
+  await page.locator('#stop').click();
+  await expectStatus(page, /^stopped$/);
+  const s = await snapshot();
+  // The cells in the order they run; the pointer is on the one to run next.
+  const p = ['0,0', '1,0', '2,0', '2,1', '1,1', '0,1'].indexOf(`${s.ix},${s.iy}`);
+  const expected = 6 * s.tops[0] - 4 + ((p + 4) % 6);
+  check(s.executed === expected, `${s.executed} instructions, ${expected} for ${s.tops[0]} turns of the loop`);
+  check(s.ticks < 2 ** 32 && s.ticks === s.executed % 2 ** 32, `ticks ${s.ticks}`);
+});
+
 // Pause, Stop and a speed change: each shows at once.
 test('status of pause, stop and a speed change', async (browser, url) => {
   const page = await openPage(browser, `${url}?pause`);
@@ -203,6 +220,28 @@ async function downloaded(page, button) {
   const [file] = await Promise.all([page.waitForEvent('download'), page.locator(button).click()]);
   return fs.readFileSync(await file.path());
 }
+
+// A paste of megabytes lands where the caret is, at once: the text area's own editing takes
+// minutes over that much.
+test('large paste lands at the caret', async (browser, url) => {
+  const page = await openPage(browser, url);
+  await setEditor(page, 'ab\ncd\n');
+  const pasted = ('>1+w:v' + ' '.repeat(1018) + '\n').repeat(1024);
+  const result = await page.evaluate((text) => {
+    const area = document.getElementById('code');
+    area.focus();
+    area.setSelectionRange(4, 4);
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    const started = performance.now();
+    area.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return { took: performance.now() - started, value: area.value, caret: area.selectionStart,
+             layout: document.getElementById('layout').textContent };
+  }, pasted);
+  check(result.value === 'ab\nc' + pasted + 'd\n', 'the paste is not where the caret was');
+  check(result.caret === 4 + pasted.length, `the caret is at ${result.caret}`);
+  check(/^grid 2 × /.test(result.layout), `the layout line reads ${result.layout}`);
+});
 
 // Save PNG gives what the window shows, pixel for pixel as korvane-render --out saves it, and
 // at 3 x every pixel as a 3 x 3 square.
