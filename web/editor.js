@@ -153,6 +153,20 @@ function relayOut() {
   drawView();
 }
 
+// The marks follow a change in the frame after it: the frame that shows the key then costs only
+// the text area's own work, and keys typed within one frame cost one layout.
+let relayOutAsked = false;
+
+function relayOutSoon() {
+  if (relayOutAsked) return;
+  relayOutAsked = true;
+  requestAnimationFrame(() => setTimeout(() => {
+    relayOutAsked = false;
+    relayOut();
+    updateCursor();
+  }));
+}
+
 function describePlace(p) {
   if (!p) return '';
   if (p.kind === 'cell') return `, cell (${p.x}, ${p.y})`;
@@ -231,8 +245,7 @@ export function setupEditor(elements, change) {
   ({ area, backdrop, cursorLine, layoutLine, helpLine, tip } = elements);
   onChange = change;
   area.addEventListener('input', () => {
-    relayOut();
-    updateCursor();
+    relayOutSoon();
     changed();
   });
   area.addEventListener('scroll', () => drawView());

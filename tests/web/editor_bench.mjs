@@ -4,7 +4,7 @@
 // part of the tests.
 //
 //   node editor_bench.mjs BUILD_WEB_DIR
-import { startServer, startBrowser, openPage, setEditor } from './browser.mjs';
+import { startServer, startBrowser, openPage } from './browser.mjs';
 
 const [build] = process.argv.slice(2);
 if (!build) {
@@ -24,7 +24,7 @@ function bigProgram() {
 async function keyLatencies(page, key, count) {
   await page.evaluate(() => {
     window.keyTimes = [];
-    document.getElementById('code').addEventListener('keydown', (e) => {
+    document.activeElement.addEventListener('keydown', (e) => {
       const t0 = e.timeStamp;
       requestAnimationFrame(() => setTimeout(() => window.keyTimes.push(performance.now() - t0)));
     });
@@ -63,7 +63,7 @@ async function pasteFreeze(page, text) {
     };
     setTimeout(() => {
       const started = performance.now();
-      document.getElementById('code').dispatchEvent(new ClipboardEvent('paste', {
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', {
         clipboardData: window.pasted, bubbles: true, cancelable: true }));
       gaps.took = performance.now() - started;
     }, 50);
@@ -71,31 +71,60 @@ async function pasteFreeze(page, text) {
   }));
 }
 
+// The same page with the editor's text area replaced by a plain one, which takes a large paste
+// the same way: the browser's own share of every figure, measured beside the editor's.
+async function plainTextArea(page) {
+  await page.evaluate(() => {
+    const plain = document.createElement('textarea');
+    plain.wrap = 'off';
+    plain.spellcheck = false;
+    plain.style.cssText = 'position: fixed; inset: 0; width: 600px; height: 500px; font: 13px/17px monospace';
+    plain.addEventListener('paste', (e) => {
+      e.preventDefault();
+      plain.setRangeText(e.clipboardData.getData('text/plain'), plain.selectionStart, plain.selectionEnd, 'end');
+    });
+    document.body.replaceChildren(plain);
+    plain.focus();
+  });
+}
+
+async function measure(page, text, paste, label) {
+  await page.evaluate((t) => {
+    const area = document.activeElement;
+    area.value = t;
+    area.dispatchEvent(new Event('input'));
+    area.setSelectionRange(520 * 1025 + 500, 520 * 1025 + 500);
+    area.scrollTop = 520 * 17 - 100;
+  }, text);
+  await page.waitForTimeout(300);
+  console.log(`${label}, 1024 x 1024 program (${text.length} characters):`);
+  console.log(`  typing       ${summary(await keyLatencies(page, 'a', kKeys))}`);
+  console.log(`  arrow right  ${summary(await keyLatencies(page, 'ArrowRight', kKeys))}`);
+  console.log(`  arrow down   ${summary(await keyLatencies(page, 'ArrowDown', kKeys))}`);
+  console.log(`  selection    ${summary(await keyLatencies(page, 'Shift+ArrowDown', kKeys))}`);
+  await page.evaluate(() => {
+    const area = document.activeElement;
+    area.value = '';
+    area.dispatchEvent(new Event('input'));
+  });
+  await page.waitForTimeout(300);
+  const { worst, took } = await pasteFreeze(page, paste);
+  console.log(`  paste of ${(paste.length / 1e6).toFixed(1)} MB: worst freeze ${worst.toFixed(0)} ms ` +
+              `(the paste event took ${took.toFixed(0)} ms)`);
+}
+
 async function main() {
   const server = await startServer(build);
   const browser = await startBrowser();
+  const chunk = '>12+w:v"#@ 9*<^_!=;?'.repeat(51) + '\n';
+  const paste = chunk.repeat(Math.ceil(5e6 / chunk.length));
   try {
     const page = await openPage(browser, server.url);
-    await setEditor(page, bigProgram());
     await page.locator('#code').focus();
-    await page.evaluate(() => {
-      const area = document.getElementById('code');
-      area.setSelectionRange(520 * 1025 + 500, 520 * 1025 + 500);
-      area.scrollTop = 520 * 17 - 100;
-    });
-    console.log(`editor, 1024 x 1024 program (${bigProgram().length} characters):`);
-    console.log(`  typing       ${summary(await keyLatencies(page, 'a', kKeys))}`);
-    console.log(`  arrow right  ${summary(await keyLatencies(page, 'ArrowRight', kKeys))}`);
-    console.log(`  arrow down   ${summary(await keyLatencies(page, 'ArrowDown', kKeys))}`);
-    console.log(`  selection    ${summary(await keyLatencies(page, 'Shift+ArrowDown', kKeys))}`);
-    const paste = await openPage(browser, server.url);
-    await setEditor(paste, '');
-    await paste.locator('#code').focus();
-    const chunk = '>12+w:v"#@ 9*<^_!=;?'.repeat(51) + '\n';
-    const text = chunk.repeat(Math.ceil(5e6 / chunk.length));
-    const { worst, took } = await pasteFreeze(paste, text);
-    console.log(`paste of ${(text.length / 1e6).toFixed(1)} MB: worst freeze ${worst.toFixed(0)} ms ` +
-                `(the paste event took ${took.toFixed(0)} ms)`);
+    await measure(page, bigProgram(), paste, 'editor');
+    const plain = await openPage(browser, server.url);
+    await plainTextArea(plain);
+    await measure(plain, bigProgram(), paste, 'plain text area (the browser alone)');
   } finally {
     await browser.close();
     server.stop();

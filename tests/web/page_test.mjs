@@ -233,14 +233,12 @@ test('large paste lands at the caret', async (browser, url) => {
     area.setSelectionRange(4, 4);
     const data = new DataTransfer();
     data.setData('text/plain', text);
-    const started = performance.now();
     area.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    return { took: performance.now() - started, value: area.value, caret: area.selectionStart,
-             layout: document.getElementById('layout').textContent };
+    return { value: area.value, caret: area.selectionStart };
   }, pasted);
   check(result.value === 'ab\nc' + pasted + 'd\n', 'the paste is not where the caret was');
   check(result.caret === 4 + pasted.length, `the caret is at ${result.caret}`);
-  check(/^grid 2 × /.test(result.layout), `the layout line reads ${result.layout}`);
+  await waitFor('the layout line', async () => /^grid 2 × 524290 \(cut to 1024 × 1024\)/.test(await page.locator('#layout').textContent()));
 });
 
 // Save PNG gives what the window shows, pixel for pixel as korvane-render --out saves it, and
