@@ -179,7 +179,13 @@ function updateCursor() {
   const line = lineOf(layout, at);
   const lineStart = layout.lineStarts[line];
   const column = Array.from(layout.text.slice(lineStart, at)).length + 1;
-  setText(cursorLine, `line ${line + 1}, column ${column}${describePlace(placeAt(layout, at))}`);
+  const place = placeAt(layout, at);
+  setText(cursorLine, `line ${line + 1}, column ${column}${describePlace(place)}`);
+  // Where there is no mouse to point with, the help follows the caret.
+  if (tip.hidden) {
+    setText(helpLine, place && place.kind === 'cell'
+      ? describeInstruction(layout.text.charCodeAt(at), place) : '');
+  }
 }
 
 // The character under the mouse in the text area, from its position: the font is monospaced

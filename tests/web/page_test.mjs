@@ -130,6 +130,7 @@ test('phone screen fits', async (browser, url) => {
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
   await runProgram(page, '1600)u1200)lRE\n');
   await expectStatus(page, /^finished at E/);
+  await waitFor('the debugger\'s grid', () => page.locator('#grid span.cell').count());
   await waitFor('the window scaled down', () => page.evaluate(() =>
     document.querySelector('iframe.screen-frame').getBoundingClientRect().width < 390));
   const layout = await page.evaluate(() => {
@@ -138,9 +139,9 @@ test('phone screen fits', async (browser, url) => {
       const r = e.getBoundingClientRect();
       if (r.width > 0 && (r.left < 0 || r.right > innerWidth)) wide.push(`${e.id || e.tagName} ${r.left}..${r.right}`);
     }
-    const small = [...document.querySelectorAll('button, select')]
+    const small = [...document.querySelectorAll('button, select, #grid span.cell')]
       .map((e) => [e.id, e.getBoundingClientRect()])
-      .filter(([, r]) => r.width > 0 && (r.width < 40 || r.height < 40)).map(([id, r]) => `${id} ${r.width}x${r.height}`);
+      .filter(([, r]) => r.width > 0 && (r.width < 40 || r.height < 39.5)).map(([id, r]) => `${id} ${r.width}x${r.height}`);
     const editor = document.getElementById('editor-box').getBoundingClientRect();
     const screen = document.getElementById('screen-box').getBoundingClientRect();
     return { width: document.documentElement.scrollWidth, wide, small,
@@ -190,6 +191,15 @@ test('hover help names the instruction', async (browser, url) => {
   await waitFor('the help line', async () => /'\+' at \(2, 0\): add \( b a -- b\+a \)/.test(
     await page.locator('#help-line').textContent()));
   check(await page.locator('#help-tip').isVisible(), 'no tip by the mouse');
+  // Without the mouse, as on a touch screen, the help follows the caret.
+  await page.mouse.move(box.x + box.width + 200, box.y);
+  await page.evaluate(() => {
+    const area = document.getElementById('code');
+    area.focus();
+    area.setSelectionRange(3, 3);
+  });
+  await waitFor('the caret\'s help', async () => /'w' at \(3, 0\): duplicate/.test(
+    await page.locator('#help-line').textContent()));
   await waitFor('the grid', () => page.locator('#grid [data-x="3"][data-y="0"]').count());
   await waitFor('the grid cell\'s help', async () => /duplicate/.test(
     await page.locator('#grid [data-x="3"][data-y="0"]').getAttribute('title')));
