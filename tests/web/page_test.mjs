@@ -15,7 +15,7 @@ import {
   readPng, pictureDifference,
 } from './browser.mjs';
 
-const { GifReader } = createRequire(import.meta.url)('omggif');
+const { GifReader, GifWriter } = createRequire(import.meta.url)('omggif');
 
 const [build, renderer, ...only] = process.argv.slice(2);
 if (!build || !renderer) {
@@ -290,6 +290,49 @@ function gifFrames(bytes) {
   }
   return { width: gif.width, height: gif.height, frames };
 }
+
+// The recorder's rules on pictures given by hand (no browser): a picture within 2 hundredths
+// of the next gives way to it from its start, one that shows nothing new lengthens the frame
+// before it, the last lasts until the end and at least as long as the one before, only the
+// changed rectangle is kept with its unchanged pixels transparent, and more than 256 colours
+// are cut to 256.
+test('recorder rules', async () => {
+  globalThis.window = { GifWriter };
+  const { startRecording } = await import('../../web/capture.js');
+  const picture = (w, h, colour) => {
+    const rgba = new Uint8ClampedArray(w * h * 4);
+    for (let i = 0; i < w * h; ++i) {
+      const c = colour(i);
+      rgba.set([c >> 16, (c >> 8) & 255, c & 255, 255], 4 * i);
+    }
+    return rgba;
+  };
+  const cases = [
+    // [pictures as [colour, ms], end ms, the frames' colours and delays]
+    [[[1, 0], [2, 10], [3, 15]], 100, [[2, 2], [3, 8]]],
+    [[[1, 0], [1, 50], [2, 100]], 150, [[1, 10], [2, 10]]],
+    [[[1, 0], [2, 40]], 45, [[1, 4], [2, 4]]],
+  ];
+  for (const [pictures, end, expected] of cases) {
+    const r = startRecording();
+    for (const [colour, ms] of pictures) r.picture(picture(1, 1, () => colour), 1, 1, ms);
+    const gif = gifFrames(r.finish(end));
+    const got = gif.frames.map((f) => [f.picture[0], f.delay]);
+    check(JSON.stringify(got) === JSON.stringify(expected), `${JSON.stringify(pictures)}: ${JSON.stringify(got)}`);
+  }
+  const r = startRecording();
+  r.picture(picture(20, 20, () => 5), 20, 20, 0);
+  r.picture(picture(20, 20, (i) => (i === 42 || i === 65 ? 0xffffff : 5)), 20, 20, 100);
+  r.picture(picture(20, 20, (i) => i * 40000), 20, 20, 200);
+  r.finish(300);
+  const [first, second, third] = r.frames;
+  check(first.w === 20 && first.transparent === null, 'the first frame is not the whole picture');
+  check(third.palette.length === 256 && third.w * third.h === 400, `400 colours in ${third.palette.length}`);
+  check(second.x === 2 && second.y === 2 && second.w === 4 && second.h === 2,
+        `changed rectangle ${second.x},${second.y} ${second.w}x${second.h}`);
+  check(second.transparent !== null && second.pixels.filter((p) => p !== second.transparent).length === 2,
+        'the unchanged pixels of the rectangle are not transparent');
+});
 
 // A program paced by its own frame waits (50 ms), recorded from its start to its end by the
 // page and by korvane-render --record: the same pictures, and the same delays to within a
