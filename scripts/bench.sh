@@ -39,7 +39,9 @@
 #   browser  countdown in the playground page in headless Chromium against korvane-render side
 #            by side (tests/web/bench.mjs; a warm-up and $KORVANE_BENCH_RUNS runs each): both
 #            rates, their ratio, the time Stop takes in a busy loop, the gzipped sizes, and
-#            whether the pass loop runs free of ASYNCIFY's instrumentation. Builds build-web
+#            whether the pass loop runs free of ASYNCIFY's instrumentation, then the editor's
+#            time per key and a 5 MB paste's freeze beside a plain text area's
+#            (tests/web/editor_bench.mjs). Builds build-web
 #            (scripts/web.sh --build-only) and the page's test driver when they are missing
 #            or out of date; skipped where emscripten or Chromium is not installed.
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
@@ -379,6 +381,7 @@ if wants browser; then
     else
         node tests/web/bench.mjs build-web "$build/korvane-render" "$runs" | sed 's/^/   /' ||
             status=1
+        node tests/web/editor_bench.mjs build-web | sed 's/^/   /' || status=1
     fi
 fi
 exit $status

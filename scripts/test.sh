@@ -20,10 +20,12 @@ scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
 echo "== browser playground (WebAssembly build in headless Chromium)"
-scripts/web.sh --build-only
+# The packages first: the page's build copies its GIF encoder from them.
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+scripts/web.sh --build-only
 node tests/web/playground_test.mjs build-web build/korvane-render
 node tests/web/publish_test.mjs build-web build/korvane-render
+node tests/web/page_test.mjs build-web build/korvane-render
 
 echo "== the Debian package with the playground in it"
 scripts/package.sh build >/dev/null

@@ -3,11 +3,36 @@
 // continue, one step, up to the next R, instructions per frame, breakpoints). The page
 // refreshes it about 15 times a second.
 
-// Item numbers of browserMachine and browserSetControl / browserControl.
-const M = { ix: 0, iy: 1, id: 2, sp: 3, rp: 4, ticks: 5, iw: 6, ih: 7, im: 8, dc: 9, instr: 10,
-            debugMode: 11 };
-const C = { pause: 0, resume: 1, step: 2, stepToR: 3, perFrame: 4, stopAt: 5, breakpoint: 6,
-            paused: 7, atLimit: 8, executed: 9 };
+import { runStatus, showStatus } from './status.js';
+import { describeInstruction, describeExtended, helpReady } from './help.js';
+
+// The item numbers of browserMachine (M), browserSetControl (C), browserControl (R) and the
+// waits (W), by name, as the instance gives them (browserItemNames): one list in the C++.
+let M = {};
+let C = {};
+let R = {};
+let W = [];
+
+export function itemNumbers(k) {
+  const heap = k.HEAPU8;
+  let end = k._browserItemNames();
+  const start = end;
+  while (heap[end] !== 0) ++end;
+  const lists = {};
+  for (const part of new TextDecoder().decode(heap.subarray(start, end)).split(';')) {
+    const [kind, names] = part.split(':');
+    if (names !== undefined) lists[kind] = names.split(',').filter((n) => n !== '');
+  }
+  const numbered = (names) => Object.fromEntries((names || []).map((n, i) => [n, i]));
+  return { machine: numbered(lists.machine), control: numbered(lists.control),
+           run: numbered(lists.run), waits: lists.wait || [] };
+}
+
+function learnNumbers(k) {
+  if (k.korvaneItems) return;
+  k.korvaneItems = itemNumbers(k);
+  ({ machine: M, control: C, run: R, waits: W } = k.korvaneItems);
+}
 
 const kGridColumns = 64;
 const kGridRows = 16;
@@ -26,7 +51,9 @@ const breakpoints = new Set(); // x * 1024 + y
 let run = null;
 
 function api() {
-  return run && run.config && run.config._browserMachine ? run.config : null;
+  const k = run && run.config && run.config._browserMachine ? run.config : null;
+  if (k) learnNumbers(k);
+  return k;
 }
 
 export function formatValue(v) {
@@ -71,7 +98,8 @@ function row(table, i, name, value, title = '') {
 let gridView = null;
 
 function cellTitle(x, y, code) {
-  return `(${x}, ${y}) code ${code}`;
+  const extended = describeExtended(code);
+  return `${describeInstruction(code, { x, y })}${extended ? `; ${extended}` : ''} (code ${code})`;
 }
 
 function buildGrid(view) {
@@ -135,8 +163,11 @@ export function snapshot() {
   for (let i = 0; i < kStackShown; ++i) tops.push(k._browserStackValue(i));
   return { ix: k._browserMachine(M.ix), iy: k._browserMachine(M.iy), id: k._browserMachine(M.id),
            sp: k._browserMachine(M.sp), ticks: k._browserMachine(M.ticks), tops,
-           paused: k._browserControl(C.paused) !== 0, atLimit: k._browserControl(C.atLimit) !== 0,
-           executed: k._browserControl(C.executed) };
+           paused: k._browserControl(R.paused) !== 0, atLimit: k._browserControl(R.atLimit) !== 0,
+           executed: k._browserControl(R.instructions), wait: W[k._browserControl(R.wait)],
+           atEnd: k._browserControl(R.atEnd) !== 0, endX: k._browserControl(R.endX),
+           endY: k._browserControl(R.endY), endInstructions: k._browserControl(R.endInstructions),
+           endMs: k._browserControl(R.endMs) };
 }
 
 function render() {
@@ -156,7 +187,7 @@ function render() {
   row(machine, 3, 'mode', kModes[k._browserMachine(M.im)] || String(k._browserMachine(M.im)));
   row(machine, 4, 'literal', k._browserMachine(M.dc) === 1 ? 'none' : 'in progress');
   row(machine, 5, 'ticks', String(s.ticks), 'instructions counted by the machine');
-  row(machine, 6, 'run', String(s.executed), 'instructions run since Run');
+  row(machine, 6, 'run', String(s.executed), 'instructions run since Run (64-bit, never wraps)');
   row(machine, 7, 'debug mode', String(k._browserMachine(M.debugMode)));
 
   const stack = $('stack');
@@ -171,13 +202,41 @@ function render() {
   const rp = k._browserMachine(M.rp);
   row(registers, 13, 'rp', `${rp} → ${formatValue(k._browserRegister(rp))}`, 'the current register');
 
-  let state = 'running';
-  if (run.ended !== null) state = `ended (status ${run.ended})`;
-  else if (run.stoppedAt || run.config.korvaneStopped) state = 'stopped';
-  else if (s.atLimit) state = `stopped at the limit of ${s.executed} instructions`;
-  else if (s.paused) state = 'paused';
-  setText($('debug-state'), state);
-  setText($('status'), s.atLimit ? `stopped at ${s.executed} instructions` : state);
+  // A speed change at full speed reaches the runner through a pause, continued here.
+  if (resumeWhenPaused && s.paused) {
+    resumeWhenPaused = false;
+    control(C.resume);
+    s.paused = false;
+  }
+  const status = runStatus(s, run);
+  setText($('debug-state'), status.text);
+  showStatus($('status'), status);
+  if (pausedMarks) pausedMarks(s.paused && !s.atLimit ? s : null, [...breakpoints]);
+}
+
+// Asked for when the speed changes while the runner runs unlimited: it takes a new speed only
+// between two of its runs, so the change pauses it, and the next refresh continues it.
+let resumeWhenPaused = false;
+
+function changeSpeed() {
+  const perFrame = Number($('speed').value);
+  const k = api();
+  if (!k) return;
+  const wasFull = k.korvaneSpeed === undefined || k.korvaneSpeed === 0;
+  k.korvaneSpeed = perFrame;
+  control(C.perFrame, perFrame);
+  if (wasFull && perFrame > 0 && k._browserControl(R.paused) === 0) {
+    control(C.pause);
+    resumeWhenPaused = true;
+  }
+}
+
+// Told of the pointer, its direction and the breakpoints while paused (null otherwise), for the
+// editor's marks.
+let pausedMarks = null;
+
+export function onPausedMarks(show) {
+  pausedMarks = show;
 }
 
 export function refreshDebugger(current) {
@@ -187,6 +246,7 @@ export function refreshDebugger(current) {
 
 export function clearDebugger() {
   run = null;
+  if (pausedMarks) pausedMarks(null, []);
   gridView = null;
   for (const id of ['grid', 'machine', 'stack', 'registers']) $(id).replaceChildren();
   for (const id of ['grid-info', 'stack-info', 'debug-state']) $(id).textContent = '';
@@ -199,6 +259,8 @@ export function clearBreakpoints() {
 // Settings the run starts with, before the program loads: the page's own (breakpoints,
 // speed) and the address's (?pause starts paused, ?steps=N stops at N instructions).
 export function debuggerOptions(config, params) {
+  learnNumbers(config);
+  config.korvaneSpeed = Number($('speed').value);
   const set = (what, value) => config._browserSetControl(what, value);
   for (const b of breakpoints) set(C.breakpoint, b);
   set(C.perFrame, Number($('speed').value));
@@ -208,11 +270,14 @@ export function debuggerOptions(config, params) {
 }
 
 export function setupDebugger() {
-  $('pause').addEventListener('click', () => control(C.pause));
+  $('pause').addEventListener('click', () => {
+    resumeWhenPaused = false;
+    control(C.pause);
+  });
   $('continue').addEventListener('click', () => control(C.resume));
   $('step').addEventListener('click', () => control(C.step));
   $('step-r').addEventListener('click', () => control(C.stepToR));
-  $('speed').addEventListener('change', () => control(C.perFrame, Number($('speed').value)));
+  $('speed').addEventListener('change', changeSpeed);
   $('grid').addEventListener('click', (e) => {
     const cell = e.target.closest('span.cell');
     if (!cell) return;
@@ -222,5 +287,9 @@ export function setupDebugger() {
     control(C.breakpoint, b);
     render();
   });
-  window.korvaneDebugger = { snapshot };
+  window.korvaneDebugger = { snapshot, itemNumbers };
+  // Titles made before the help arrived are made again.
+  helpReady.then(() => {
+    gridView = null;
+  });
 }

@@ -1,11 +1,14 @@
 // The playground page: the editor, the program menu and the kept programs, Run, Stop, Reset,
-// Share, Export page, the window with its caption, and the debugger panel. Everything that
-// comes from a link, a paste or the browser's storage is data: it reaches the page through
-// value and textContent only.
-import { setupEditor, editorText, setEditorText } from './editor.js';
+// Share, Export page, Save PNG and Record GIF, the window with its caption, and the debugger
+// panel. Everything that comes from a link, a paste or the browser's storage is data: it
+// reaches the page through value and textContent only.
+import { setupEditor, editorText, setEditorText, markPaused } from './editor.js';
 import { decodeProgram, holdsProgram, shareLink, kProgramLimit, kLinkLimit } from './share.js';
-import { startRun, stopRun, clearRun, currentRun } from './runner.js';
-import { setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints } from './debugger.js';
+import { startRun, stopRun, clearRun, currentRun, kLeaveKey } from './runner.js';
+import { setupCapture, runReplaced } from './capture_controls.js';
+import {
+  setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints, onPausedMarks,
+} from './debugger.js';
 import { loadProgramFiles, startProgram, inOneFile } from './assets.js';
 import { ownParts, assemblePage, download } from './export.js';
 import {
@@ -116,6 +119,7 @@ async function run() {
   keepCurrent(text);
   clearDebugger();
   setStatus('running');
+  runReplaced();
   const box = $('screen-box');
   const started = await startRun(box, new TextEncoder().encode(text), programFiles, {
     beforeMain: (module) => debuggerOptions(module, params),
@@ -124,11 +128,14 @@ async function run() {
       showMessage(`The interpreter could not start: ${e.message}`);
       setStatus('');
     },
+    leave: () => $('pause').focus(),
   }).catch((e) => {
     showMessage(`${e.message}. Press Run to try again.`);
     setStatus('');
     return null;
   });
+  $('hint').textContent = `The window has the keyboard: ${kLeaveKey} gives it back to the page ` +
+    '(Tab and every other key go to the program); Escape opens the program\'s menu.';
   if (started) window.korvaneRun = started; // for tests and the console
 }
 
@@ -140,6 +147,7 @@ function stop() {
 }
 
 function reset() {
+  runReplaced();
   clearRun($('screen-box'), idle);
   clearDebugger();
   clearBreakpoints();
@@ -259,13 +267,15 @@ function openStored() {
   return stored && typeof stored.text === 'string' ? stored.text : null;
 }
 
-// The window at the largest whole-number scale that fits the pane, between 1 and 4.
+// The window at the largest whole-number scale that fits the pane, between 1 and 4, or scaled
+// down to the pane's width when it is wider than the pane: never cut off.
 function fitScreen(r) {
   if (!r || !r.canvas) return;
   const w = r.canvas.width;
   const h = r.canvas.height;
   const room = Math.max(64, $('screen-box').parentElement.clientWidth - 4);
-  const scale = Math.max(1, Math.min(4, Math.floor(room / w), Math.floor(720 / h)));
+  const scale = w > room ? room / w
+    : Math.max(1, Math.min(4, Math.floor(room / w), Math.floor(720 / h)));
   const cw = `${w * scale}px`;
   const ch = `${h * scale}px`;
   if (r.canvas.style.width !== cw || r.canvas.style.height !== ch) {
@@ -298,11 +308,14 @@ async function main() {
   // Storage faults go to the message line, so that they never take the place of an Undo.
   setupStorage(showMessage);
   setupEditor({ area: $('code'), backdrop: $('backdrop'), cursorLine: $('cursor'),
-                layoutLine: $('layout') }, (text) => {
-    keepCurrent(text);
-    followShare();
-  });
+                layoutLine: $('layout'), helpLine: $('help-line'), tip: $('help-tip') },
+              (text) => {
+                keepCurrent(text);
+                followShare();
+              });
   setupDebugger();
+  onPausedMarks(markPaused);
+  setupCapture(currentRun);
   const act = (procedure) => () => procedure().catch(showFault);
   $('run').addEventListener('click', act(run));
   $('stop').addEventListener('click', stop);

@@ -14,6 +14,10 @@ extern "C" void browserPause(uint32_t ms);
 // Every hand-back goes through here: the picture last shown goes onto the canvas first.
 void handToPage(uint32_t ms);
 
+// Called at every host poll and every hand-back, while the program is between two instructions
+// or inside a wait: where a host that watches the run (the page's status) takes its look.
+extern void (*watchAtHandBack)();
+
 // The host poll calls this every time; at most every kHandBackInterval milliseconds of
 // computing it hands back to the page once.
 void handBackWhenDue(uint32_t now);

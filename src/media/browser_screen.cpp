@@ -19,6 +19,8 @@ uint32_t lastHandBack = 0;
 
 } // namespace
 
+void (*watchAtHandBack)() = nullptr;
+
 void showWaitingPicture() {
     SDL_Surface* surface = screenState.surface;
     if (!pictureWaiting || surface == nullptr) return;
@@ -28,11 +30,15 @@ void showWaitingPicture() {
 }
 
 void handToPage(uint32_t ms) {
+    if (watchAtHandBack != nullptr) watchAtHandBack();
     showWaitingPicture();
     browserPause(ms);
 }
 
 void handBackWhenDue(uint32_t now) {
+    // Every poll, not only those that hand back: a count kept across resets must see the last
+    // poll before the menu resets the machine.
+    if (watchAtHandBack != nullptr) watchAtHandBack();
     if (now - lastHandBack < kHandBackInterval) return;
     handToPage(0);
     // The time the page took is not computing.

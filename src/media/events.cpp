@@ -213,7 +213,28 @@ int32_t interruptCheck(bool delayFirst) {
     return quit ? 1 : 0;
 }
 
+namespace {
+
+WaitKind waitInProgress = WaitKind::none;
+
+} // namespace
+
+WaitKind currentWait() {
+    return waitInProgress;
+}
+
+WaitKind beginWait(WaitKind kind) {
+    const WaitKind previous = waitInProgress;
+    if (previous == WaitKind::none) waitInProgress = kind;
+    return previous;
+}
+
+void endWait(WaitKind previous) {
+    waitInProgress = previous;
+}
+
 void waitForKeyPress() {
+    const WaitKind previous = beginWait(WaitKind::key);
     bool seen = false;
     for (;;) {
         // Once the key-down is in, the rest of the queue is drained, never fed.
@@ -222,8 +243,9 @@ void waitForKeyPress() {
             if (eventState.lastEvent.type == SDL_KEYDOWN) seen = true;
         }
         sleepMilliseconds(kPollDelay);
-        if (seen) return;
+        if (seen) break;
     }
+    endWait(previous);
 }
 
 int32_t typedCharacter() {

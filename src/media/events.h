@@ -32,3 +32,12 @@ void mouseButtons(int32_t& x, int32_t& y, bool& left, bool& right);
 uint32_t getTicks();
 void sleepMilliseconds(uint32_t ms);
 [[noreturn]] void endProgram();
+
+// What the program waits on while a wait of its own holds it, for a host that shows it (the
+// browser page's status line). A wait begun inside another belongs to the outer one: the key
+// wait of a loader message is the message.
+enum class WaitKind : uint8_t { none, key, text, loaderMessage };
+WaitKind currentWait();
+// Starts a wait of that kind unless one is in progress; returns what endWait puts back.
+WaitKind beginWait(WaitKind kind);
+void endWait(WaitKind previous);

@@ -21,7 +21,7 @@ target_link_libraries(korvane PRIVATE korvane_shell PkgConfig::SDL)
 set(korvane_browser_exports
   _main _malloc _free
   _browserMachine _browserStackValue _browserRegister _browserGridCell _browserSetControl
-  _browserControl)
+  _browserControl _browserItemNames)
 list(JOIN korvane_browser_exports "," korvane_browser_export_list)
 target_link_options(korvane PRIVATE
   -sASYNCIFY
@@ -66,3 +66,34 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/playground.bundle.js
   DEPENDS ${korvane_page_scripts}
   VERBATIM)
 add_custom_target(korvane_page_bundle ALL DEPENDS ${CMAKE_BINARY_DIR}/playground.bundle.js)
+
+# The page's hover help, written at build time from the instruction rows by
+# tools/make_instruction_help.cpp, built here as a module for node with the real file system,
+# since this tree holds no native programs. It is run by node itself: the emulator Debian's
+# toolchain file names passes node a flag that node 20 refuses.
+find_program(KORVANE_NODE NAMES node nodejs REQUIRED)
+add_executable(make_instruction_help ${CMAKE_SOURCE_DIR}/tools/make_instruction_help.cpp)
+target_link_libraries(make_instruction_help PRIVATE korvane_graphics)
+target_link_options(make_instruction_help PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sINITIAL_MEMORY=64MB -sWASM_ASYNC_COMPILATION=0 "--js-library=${CMAKE_SOURCE_DIR}/src/media/browser_pause.js")
+set_target_properties(make_instruction_help PROPERTIES SUFFIX ".js")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/instruction_help.js
+  COMMAND ${KORVANE_NODE} $<TARGET_FILE:make_instruction_help> ${CMAKE_BINARY_DIR}/instruction_help.js
+  DEPENDS make_instruction_help
+  COMMENT "Writing the page's instruction help from the instruction rows"
+  VERBATIM)
+add_custom_target(instruction_help ALL DEPENDS ${CMAKE_BINARY_DIR}/instruction_help.js)
+
+# The page's GIF encoder, omggif, pinned in tests/web's lock file: copied from there into the
+# page (nothing loads from the network), once `npm ci` has run in tests/web. Without it the
+# page works and Record GIF says it is missing.
+set(korvane_gif_encoder ${CMAKE_SOURCE_DIR}/tests/web/node_modules/omggif/omggif.js)
+if(EXISTS ${korvane_gif_encoder})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/omggif.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${korvane_gif_encoder} ${CMAKE_BINARY_DIR}/omggif.js
+    DEPENDS ${korvane_gif_encoder}
+    VERBATIM)
+  add_custom_target(gif_encoder ALL DEPENDS ${CMAKE_BINARY_DIR}/omggif.js)
+else()
+  message(STATUS "tests/web has no omggif (run npm ci there): the page records no GIF")
+endif()

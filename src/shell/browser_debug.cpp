@@ -1,42 +1,131 @@
 // What the page's debugger reads and sets in the browser build: small accessors over the one
 // machine record, exported to the page's JavaScript, so the panel shows the machine that runs
 // and never a copy of it, and the run controls the browser entry point obeys.
+//
+// The items are numbered by three lists below, and the page learns the numbers from the names
+// the lists also give (browserItemNames), so the two sides cannot drift apart. The run's watch
+// (the 64-bit instruction total and the first end instruction) is taken at every host poll and
+// every hand-back to the page, the only times the page can look.
 #include "interp/machine.h"
+#include "media/browser.h"
+#include "media/events.h"
 #include "shell/browser_run.h"
+#include "shell/loader.h"
 
 #include <emscripten.h>
 
+// The machine items the panel shows: name and value.
+#define KV_BROWSER_MACHINE_ITEMS(X)                                                                \
+    X(ix, machine.ix)                                                                              \
+    X(iy, machine.iy)                                                                              \
+    X(id, machine.id)                                                                              \
+    X(sp, machine.sp)                                                                              \
+    X(rp, machine.rp)                                                                              \
+    X(ticks, machine.ticks)                                                                        \
+    X(iw, machine.iw)                                                                              \
+    X(ih, machine.ih)                                                                              \
+    X(im, machine.im)                                                                              \
+    X(dc, machine.dc)                                                                              \
+    X(instr, machine.instr)                                                                        \
+    X(debugMode, machine.debugMode)
+
+// The run controls the page sets.
+#define KV_BROWSER_CONTROLS(X)                                                                     \
+    X(pause)                                                                                       \
+    X(resume)                                                                                      \
+    X(step)                                                                                        \
+    X(stepToR)                                                                                     \
+    X(perFrame)                                                                                    \
+    X(stopAt)                                                                                      \
+    X(breakpoint)
+
+// What the page reads of the run: name and value.
+#define KV_BROWSER_RUN_ITEMS(X)                                                                    \
+    X(paused, browserRun.paused && !browserRun.stepAsked ? 1 : 0)                                  \
+    X(atLimit, browserRun.atLimit ? 1 : 0)                                                         \
+    X(executed, static_cast<double>(browserRun.executed))                                          \
+    X(instructions, static_cast<double>(watch.instructions))                                       \
+    X(wait, static_cast<double>(currentWait()))                                                    \
+    X(atEnd, watch.atEnd ? 1 : 0)                                                                  \
+    X(endX, watch.endX)                                                                            \
+    X(endY, watch.endY)                                                                            \
+    X(endInstructions, static_cast<double>(watch.endInstructions))                                 \
+    X(endMs, watch.endMs)
+
+// The waits the run item `wait` reports, in WaitKind's order.
+#define KV_BROWSER_WAITS(X) X(none) X(key) X(text) X(loaderMessage)
+
 namespace {
 
-// The machine items the panel shows, by number.
-enum MachineItem {
-    kIx,
-    kIy,
-    kId,
-    kSp,
-    kRp,
-    kTicks,
-    kIw,
-    kIh,
-    kIm,
-    kDc,
-    kInstr,
-    kDebugMode,
+#define KV_NAME(name, ...) #name ","
+#define KV_ENUM(name, ...) k_##name,
+
+enum MachineItem { KV_BROWSER_MACHINE_ITEMS(KV_ENUM) };
+enum Control { KV_BROWSER_CONTROLS(KV_ENUM) };
+enum RunItem { KV_BROWSER_RUN_ITEMS(KV_ENUM) };
+
+#define KV_WAIT_KIND(name) WaitKind::name,
+constexpr WaitKind kWaitOrder[] = {KV_BROWSER_WAITS(KV_WAIT_KIND)};
+
+constexpr bool waitsInOrder() {
+    for (size_t i = 0; i < sizeof kWaitOrder / sizeof kWaitOrder[0]; ++i)
+        if (static_cast<size_t>(kWaitOrder[i]) != i) return false;
+    return true;
+}
+static_assert(waitsInOrder(), "KV_BROWSER_WAITS lists the waits in WaitKind's order");
+
+// The names in number order, each list ended by a ';'.
+constexpr char kItemNames[] =
+    "machine:" KV_BROWSER_MACHINE_ITEMS(KV_NAME) ";control:" KV_BROWSER_CONTROLS(
+        KV_NAME) ";run:" KV_BROWSER_RUN_ITEMS(KV_NAME) ";wait:" KV_BROWSER_WAITS(KV_NAME) ";";
+
+struct RunWatch {
+    uint64_t instructions; // run since the start, across resets and the 32-bit wrap of ticks
+    uint32_t ticksSeen;    // machine.ticks when last counted
+    bool atEnd;            // the program sits on the end instruction
+    uint32_t endX, endY;
+    uint64_t endInstructions; // run before the end instruction first ran
+    uint32_t endMs;           // the program's clock then
 };
 
-// The run controls, by number, as the page's debugger.js numbers them.
-enum Control {
-    kPause,
-    kResume,
-    kStep,
-    kStepToRedraw,
-    kPerFrame,
-    kStopAt,
-    kBreakpoint,
-    kPaused,
-    kAtLimit,
-    kExecuted,
-};
+RunWatch watch{};
+
+constexpr uint8_t kEnd = 'E';
+
+// Looks come at every poll (4097 passes at most) and every hand-back (a few milliseconds of
+// computing at most), far fewer than 2^32 instructions apart, so the unsigned difference is the
+// count since the last look even where ticks wrapped.
+void countInstructions() {
+    watch.instructions += machine.ticks - watch.ticksSeen;
+    watch.ticksSeen = machine.ticks;
+}
+
+// The end instruction hands back inside every run of it (its poll sleeps), with instr on it,
+// so its first run is always seen; instr moves on only when the menu moved the program on.
+void watchRun() {
+    countInstructions();
+    const bool atEnd = machine.instr == kEnd;
+    if (atEnd && !watch.atEnd) {
+        watch.endX = machine.ix;
+        watch.endY = machine.iy;
+        watch.endInstructions = watch.instructions;
+        watch.endMs = getTicks();
+    }
+    watch.atEnd = atEnd;
+}
+
+// The reset sets ticks back to 0: what ran before it is counted first.
+void countBeforeReset() {
+    countInstructions();
+    watch.ticksSeen = 0;
+}
+
+// Installed before main runs, as the module's globals are set up.
+const bool watching = [] {
+    watchAtHandBack = watchRun;
+    beforeMachineReset = countBeforeReset;
+    return true;
+}();
 
 // A pause takes effect at the runner's next look at the host. Charging a full budget of work
 // brings that look to the end of the current instruction instead of up to 4097 passes later,
@@ -49,20 +138,17 @@ void bringThePollForward() {
 
 extern "C" {
 
+// "machine:ix,iy,...,;control:pause,...,;run:paused,...,;": the items' names in number order.
+EMSCRIPTEN_KEEPALIVE const char* browserItemNames() {
+    return watching ? kItemNames : "";
+}
+
+#define KV_CASE(name, value)                                                                       \
+    case k_##name: return value;
+
 EMSCRIPTEN_KEEPALIVE double browserMachine(int32_t item) {
     switch (item) {
-    case kIx: return machine.ix;
-    case kIy: return machine.iy;
-    case kId: return machine.id;
-    case kSp: return machine.sp;
-    case kRp: return machine.rp;
-    case kTicks: return machine.ticks;
-    case kIw: return machine.iw;
-    case kIh: return machine.ih;
-    case kIm: return machine.im;
-    case kDc: return machine.dc;
-    case kInstr: return machine.instr;
-    case kDebugMode: return machine.debugMode;
+        KV_BROWSER_MACHINE_ITEMS(KV_CASE)
     default: return 0;
     }
 }
@@ -86,19 +172,21 @@ EMSCRIPTEN_KEEPALIVE void browserSetControl(int32_t control, double value) {
     BrowserRun& b = browserRun;
     const uint32_t n = toUint32(value);
     switch (control) {
-    case kStep: b.stepAsked = true; [[fallthrough]];
-    case kPause:
+    case k_step: b.stepAsked = true; [[fallthrough]];
+    case k_pause:
         b.pauseAsked = true;
         bringThePollForward();
         break;
-    case kStepToRedraw: b.toRedraw = true; [[fallthrough]];
-    case kResume:
+    case k_stepToR: b.toRedraw = true; [[fallthrough]];
+    case k_resume:
         b.pauseAsked = false;
         b.paused = false;
         break;
-    case kPerFrame: b.perFrame = n; break;
-    case kStopAt: b.stopAt = value >= 1 && value < 9.0e15 ? static_cast<uint64_t>(value) : 0; break;
-    case kBreakpoint:
+    case k_perFrame: b.perFrame = n; break;
+    case k_stopAt:
+        b.stopAt = value >= 1 && value < 9.0e15 ? static_cast<uint64_t>(value) : 0;
+        break;
+    case k_breakpoint:
         if (n < sizeof b.breakpoints) {
             b.breakpoints[n] ^= 1;
             b.breakpointCount += b.breakpoints[n] != 0 ? 1 : -1;
@@ -108,11 +196,9 @@ EMSCRIPTEN_KEEPALIVE void browserSetControl(int32_t control, double value) {
     }
 }
 
-EMSCRIPTEN_KEEPALIVE double browserControl(int32_t control) {
-    switch (control) {
-    case kPaused: return browserRun.paused && !browserRun.stepAsked ? 1 : 0;
-    case kAtLimit: return browserRun.atLimit ? 1 : 0;
-    case kExecuted: return static_cast<double>(browserRun.executed);
+EMSCRIPTEN_KEEPALIVE double browserControl(int32_t item) {
+    switch (item) {
+        KV_BROWSER_RUN_ITEMS(KV_CASE)
     default: return 0;
     }
 }

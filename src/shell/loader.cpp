@@ -37,7 +37,9 @@ void showMessage(const char* message) {
     clearScreen(colours::black);
     printText(shown.c_str(), 0, 0, colours::white, false, colours::black);
     updateDisplay();
+    const WaitKind previous = beginWait(WaitKind::loaderMessage);
     waitForKeyPress();
+    endWait(previous);
 }
 
 // The program of a file that cannot be run: one empty cell.
@@ -52,7 +54,10 @@ void installEmptyProgram() {
 
 } // namespace
 
+void (*beforeMachineReset)() = nullptr;
+
 void resetInterpreter() {
+    if (beforeMachineReset != nullptr) beforeMachineReset();
     resetMachine();
     // All of the canvas, not just W x H: a later, larger window must find it black too.
     std::memset(Canvas, 0, sizeof Canvas);

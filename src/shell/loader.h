@@ -7,6 +7,9 @@
 
 // Machine reset, black canvas, frame timer, and the 256 x 256 window set up anew.
 void resetInterpreter();
+// Called by resetInterpreter before the machine is reset, for a host that keeps counts across
+// resets (the browser page's instruction total); null for none.
+extern void (*beforeMachineReset)();
 
 // Reads the file and installs it (installCodeFile); a close of the window during a long read
 // ends the program with status 1.

@@ -23,6 +23,7 @@ std::string enterText(const std::string& prompt, bool restore, int32_t x, int32_
     std::vector<uint32_t> captured;
     captureScreen(captured);
     std::string typed;
+    const WaitKind previous = beginWait(WaitKind::text);
     for (;;) {
         const bool quit = pollEvent(true);
         // There is no way back out of an entry: closing the window or holding Escape ends
@@ -42,6 +43,7 @@ std::string enterText(const std::string& prompt, bool restore, int32_t x, int32_
         updateDisplay();
         if (c == kEnter) break;
     }
+    endWait(previous);
     if (restore) {
         presentCanvas(captured.data());
         updateDisplay();

@@ -37,11 +37,13 @@ async function pageRate(page) {
     document.getElementById('run').click();
     const tick = () => new Promise((r) => setTimeout(r, 0));
     while (!window.korvaneRun || !window.korvaneRun.config._browserMachine) await tick();
-    const m = window.korvaneRun.config._browserMachine;
+    const k = window.korvaneRun.config;
+    const ticksItem = window.korvaneDebugger.itemNumbers(k).machine.ticks;
+    const m = () => k._browserMachine(ticksItem);
     let start = 0;
     let startTicks = 0;
     for (;;) {
-      const ticks = m(5);
+      const ticks = m();
       const now = performance.now();
       if (ticks > 0 && !start) {
         start = now;

@@ -116,14 +116,16 @@ export async function setEditor(page, text) {
   }, text);
 }
 
-// The run's machine items (see src/shell/browser_debug.cpp), or null before it is up.
+// The run's machine items (numbered by the names src/shell/browser_debug.cpp gives), or null
+// before it is up.
 export async function machine(page) {
   return page.evaluate(() => {
     const r = window.korvaneRun;
     if (!r || !r.config || !r.config._browserMachine) return null;
+    const n = window.korvaneDebugger.itemNumbers(r.config).machine;
     const m = r.config._browserMachine;
-    return { ix: m(0), iy: m(1), id: m(2), sp: m(3), rp: m(4), ticks: m(5), iw: m(6), ih: m(7),
-             instr: m(10), ended: r.ended };
+    return { ix: m(n.ix), iy: m(n.iy), id: m(n.id), sp: m(n.sp), rp: m(n.rp), ticks: m(n.ticks),
+             iw: m(n.iw), ih: m(n.ih), instr: m(n.instr), ended: r.ended };
   });
 }
 
