@@ -45,6 +45,7 @@ const parts = await packParts({
   runner: read(path.join(web, 'runner.html'), 'utf8'),
   style: read(path.join(web, 'style.css'), 'utf8'),
   script: read(path.join(build, 'playground.bundle.js'), 'utf8'),
+  encoder: read(path.join(build, 'omggif.js'), 'utf8'),
   interpreter: read(path.join(build, 'korvane.js')),
   wasm: read(path.join(build, 'korvane.wasm')),
   programs: new Map(names.map((n) => [n, read(path.join(build, 'programs', n))])),

@@ -45,6 +45,10 @@ scripts/install-deps.sh
 
 # Debian's emscripten ships a frozen prebuilt cache of its libraries, used only while EM_CACHE
 # is unset; its linker runs JavaScript tools that live in Debian's node module folder.
+# The page's GIF encoder comes from the packages pinned in tests/web, which the build copies.
+if [ ! -f tests/web/node_modules/omggif/omggif.js ]; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+fi
 unset EM_CACHE
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -56,7 +60,8 @@ if [ -n "$site" ]; then
   rm -rf -- "$staging"
   mkdir -p -- "$staging"
   cp web/index.html web/runner.html web/style.css web/*.js "$staging/"
-  cp build-web/korvane.js build-web/korvane.wasm build-web/playground.bundle.js "$staging/"
+  cp build-web/korvane.js build-web/korvane.wasm build-web/playground.bundle.js \
+    build-web/instruction_help.js build-web/omggif.js "$staging/"
   cp -r build-web/programs "$staging/programs"
   if [ -e "$site" ]; then
     mv -- "$site" "$site.old.$$"

@@ -11,6 +11,7 @@ import { bytesToBase64 } from './base64.js';
 
 const kStyleLink = '<link rel="stylesheet" href="style.css">';
 const kPageScript = '<script type="module" src="playground.js"></script>';
+const kEncoderScript = '<script src="omggif.js"></script>';
 
 async function gzipBase64(bytes) {
   const output = new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip'));
@@ -37,13 +38,14 @@ function replaceOnce(text, marker, replacement) {
   return text.slice(0, at) + replacement + text.slice(at + marker.length);
 }
 
-// Packs the files: `page` (index.html), `runner` (runner.html), `style` and `script` (the
-// bundled page script) as texts, `interpreter` and `wasm` as bytes, `programs` as a Map from
-// name to bytes.
+// Packs the files: `page` (index.html), `runner` (runner.html), `style`, `script` (the
+// bundled page script) and `encoder` (the GIF encoder's script, or '' without one) as texts,
+// `interpreter` and `wasm` as bytes, `programs` as a Map from name to bytes.
 export async function packParts(files) {
   return {
     page: files.page, runner: files.runner, style: files.style, script: files.script,
-    interpreter: await gzipBase64(files.interpreter), wasm: await gzipBase64(files.wasm),
+    encoder: files.encoder, interpreter: await gzipBase64(files.interpreter),
+    wasm: await gzipBase64(files.wasm),
     programs: [...files.programs].map(([name, bytes]) => [name, bytesToBase64(bytes)]),
   };
 }
@@ -61,7 +63,8 @@ export function assemblePage(parts, program = null) {
     data('korvane-wasm', 'text/plain', parts.wasm) +
     `<script id="korvane-page">${scriptCode(parts.script)}</script>`;
   const styled = replaceOnce(parts.page, kStyleLink, `<style id="korvane-style">${parts.style}</style>`);
-  return replaceOnce(styled, kPageScript, tail);
+  const encoder = parts.encoder ? `<script id="korvane-gif">${scriptCode(parts.encoder)}</script>` : '';
+  return replaceOnce(replaceOnce(styled, kEncoderScript, encoder), kPageScript, tail);
 }
 
 // This page's own parts, packed: in the single file its elements, elsewhere its files, fetched
@@ -73,6 +76,7 @@ export async function ownParts() {
     return {
       page: shell.page, runner: shell.runner, style: element('korvane-style').textContent,
       script: element('korvane-page').textContent,
+      encoder: element('korvane-gif') ? element('korvane-gif').textContent : '',
       interpreter: element('korvane-interpreter').textContent,
       wasm: element('korvane-wasm').textContent,
       programs: JSON.parse(element('korvane-programs').textContent),
@@ -83,14 +87,16 @@ export async function ownParts() {
     if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
     return kind === 'text' ? response.text() : new Uint8Array(await response.arrayBuffer());
   };
-  const [page, runner, style, script, interpreter, wasm, list] = await Promise.all([
+  // A page built without the GIF encoder exports one without it, as it runs without it.
+  const encoderText = () => fetched('omggif.js', 'text').catch(() => '');
+  const [page, runner, style, script, encoder, interpreter, wasm, list] = await Promise.all([
     fetched('index.html', 'text'), fetched('runner.html', 'text'), fetched('style.css', 'text'),
-    fetched('playground.bundle.js', 'text'), fetched('korvane.js', 'bytes'),
+    fetched('playground.bundle.js', 'text'), encoderText(), fetched('korvane.js', 'bytes'),
     fetched('korvane.wasm', 'bytes'), fetched('programs/index.json', 'text')]);
   const names = JSON.parse(list);
   const programs = new Map(await Promise.all(
     names.map(async (name) => [name, await fetched('programs/' + name, 'bytes')])));
-  return packParts({ page, runner, style, script, interpreter, wasm, programs });
+  return packParts({ page, runner, style, script, encoder, interpreter, wasm, programs });
 }
 
 // Hands `blob` to the browser as a download named `name`.

@@ -305,14 +305,16 @@ function tick() {
 
 async function main() {
   idle = $('screen-idle');
-  // Storage faults go to the message line, so that they never take the place of an Undo.
-  setupStorage(showMessage);
   setupEditor({ area: $('code'), backdrop: $('backdrop'), cursorLine: $('cursor'),
                 layoutLine: $('layout'), helpLine: $('help-line'), tip: $('help-tip') },
               (text) => {
                 keepCurrent(text);
                 followShare();
               });
+  // Storage faults go to the message line, so that they never take the place of an Undo. Set up
+  // after the editor, so that as the page goes the editor hands over its last change first and
+  // the storage then writes it.
+  setupStorage(showMessage);
   setupDebugger();
   onPausedMarks(markPaused);
   setupCapture(currentRun);

@@ -55,18 +55,6 @@ foreach(example IN LISTS korvane_examples)
 endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/programs/index.json "[${korvane_program_names}]\n")
 
-# The page's scripts bundled into one by esbuild, for the single-file page (scripts/web.sh
-# --single-file) and the page's Export button; the site and the development server serve the
-# modules themselves.
-find_program(KORVANE_ESBUILD esbuild REQUIRED)
-file(GLOB korvane_page_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.js)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/playground.bundle.js
-  COMMAND ${KORVANE_ESBUILD} ${CMAKE_SOURCE_DIR}/web/playground.js --bundle --minify
-    --format=iife --log-level=warning --outfile=${CMAKE_BINARY_DIR}/playground.bundle.js
-  DEPENDS ${korvane_page_scripts}
-  VERBATIM)
-add_custom_target(korvane_page_bundle ALL DEPENDS ${CMAKE_BINARY_DIR}/playground.bundle.js)
-
 # The page's hover help, written at build time from the instruction rows by
 # tools/make_instruction_help.cpp, built here as a module for node with the real file system,
 # since this tree holds no native programs. It is run by node itself: the emulator Debian's
@@ -97,3 +85,21 @@ if(EXISTS ${korvane_gif_encoder})
 else()
   message(STATUS "tests/web has no omggif (run npm ci there): the page records no GIF")
 endif()
+
+# The page's scripts bundled into one by esbuild, for the single-file page (scripts/web.sh
+# --single-file) and the page's Export button; the site and the development server serve the
+# modules themselves. Bundled from a copy beside the instruction help written above, so that
+# the help, which the page imports when it is wanted, travels inside the bundle too.
+find_program(KORVANE_ESBUILD esbuild REQUIRED)
+file(GLOB korvane_page_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.js)
+set(korvane_bundle_sources ${CMAKE_BINARY_DIR}/bundle-sources)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/playground.bundle.js
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${korvane_bundle_sources}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${korvane_bundle_sources}
+  COMMAND ${CMAKE_COMMAND} -E copy ${korvane_page_scripts} ${CMAKE_BINARY_DIR}/instruction_help.js
+    ${korvane_bundle_sources}
+  COMMAND ${KORVANE_ESBUILD} ${korvane_bundle_sources}/playground.js --bundle --minify
+    --format=iife --log-level=warning --outfile=${CMAKE_BINARY_DIR}/playground.bundle.js
+  DEPENDS ${korvane_page_scripts} ${CMAKE_BINARY_DIR}/instruction_help.js
+  VERBATIM)
+add_custom_target(korvane_page_bundle ALL DEPENDS ${CMAKE_BINARY_DIR}/playground.bundle.js)

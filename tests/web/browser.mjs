@@ -107,12 +107,15 @@ export async function openPage(browser, url) {
   return page;
 }
 
-// The editor's text replaced as a paste would, with the page told of the change.
+// The editor's text replaced as a paste would, with the page told of the change. The editor
+// hands a change over 300 ms after the last key (web/editor.js), so this waits for a timer set
+// later than that one, which the page runs after it.
 export async function setEditor(page, text) {
   await page.evaluate((t) => {
     const area = document.getElementById('code');
     area.value = t;
     area.dispatchEvent(new Event('input'));
+    return new Promise((resolve) => setTimeout(resolve, 350));
   }, text);
 }
 

@@ -70,6 +70,21 @@ async function exported(page) {
 
 // The site under a sub-path of a plain static server runs an example from its menu, and its
 // Export button writes a single file that runs the editor's program, markup and all, from disk.
+// The page's parts that are not modules of its own: the instruction help written at build time
+// and the GIF encoder. Sets the editor to a short program.
+async function expectHelpAndEncoder(page) {
+  check(await page.evaluate(() => typeof window.GifWriter === 'function'),
+        'the page has no GIF encoder');
+  await setEditor(page, '12+wE\n');
+  await page.evaluate(() => {
+    const area = document.getElementById('code');
+    area.focus();
+    area.setSelectionRange(3, 3);
+  });
+  await waitFor('the help line', async () => /'w' at \(3, 0\): duplicate/.test(
+    await page.locator('#help-line').textContent()));
+}
+
 test('site from a sub-path', async (browser) => {
   const host = await startStaticServer(site());
   try {
@@ -88,6 +103,8 @@ test('site from a sub-path', async (browser) => {
           'the exported page holds another program');
     check(opened.errors.length === 0, `page errors: ${opened.errors.join('; ')}`);
     await expectRendered(opened, program);
+    await expectHelpAndEncoder(page);
+    await expectHelpAndEncoder(opened);
   } finally {
     host.stop();
   }
@@ -120,6 +137,7 @@ test('single file from file://', async (browser) => {
   check(requests.length === 0, `the page asked the network for ${requests.join(', ')}`);
   const again = await exported(page);
   check(fs.readFileSync(again).equals(fs.readFileSync(file)), 'the page exported another file');
+  await expectHelpAndEncoder(page);
 });
 
 // Links are made by the test: a deflate bomb of 100 MiB of '#', one of 1 GiB of zero bytes,
@@ -271,6 +289,23 @@ test('share box', async (browser, url) => {
   const saved = path.join(scratch, 'shared.txt');
   await download.saveAs(saved);
   check(fs.readFileSync(saved, 'utf8') === noise, 'the downloaded file holds another text');
+});
+
+// The last edit before the page goes is kept, a large one too (whose write waits a moment).
+test('an edit just made survives leaving the page', async (browser, url) => {
+  const page = await openPage(browser, url);
+  for (const text of ['typed just now\n', '# typed just now, and long\n'.repeat(4000)]) {
+    await page.evaluate((t) => {
+      const area = document.getElementById('code');
+      area.value = t;
+      area.dispatchEvent(new Event('input'));
+    }, text);
+    // A new visit, not a reload, which would bring the text area's text back by itself.
+    await page.goto('about:blank');
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    check(await editor(page) === text, `an edit of ${text.length} characters was lost`);
+  }
 });
 
 // A typed program survives opening a link, an example and a kept program: each replacement
