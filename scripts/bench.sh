@@ -541,7 +541,7 @@ if wants examples; then
 fi
 
 if wants browser; then
-    echo "== browser: countdown in the playground page (headless Chromium) and through korvane-render"
+    echo "== browser: countdown, shuffle and gridrw in the playground page (headless Chromium) and through korvane-render"
     if ! command -v emcmake >/dev/null || ! command -v chromium >/dev/null || ! command -v node >/dev/null; then
         echo "   emscripten, Chromium or node is not installed (scripts/install-deps.sh); skipped"
     elif ! has korvane-render; then
