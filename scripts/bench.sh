@@ -53,9 +53,10 @@
 #            older than --canvas, whose --out saved the canvas);
 #   browser  countdown, shuffle and gridrw in the playground page in headless Chromium against
 #            korvane-render side by side (tests/web/bench.mjs; a warm-up and $KORVANE_BENCH_RUNS
-#            runs each), with the start-up of both sides taken away (a run of one instruction
-#            timed the same way): both rates and their ratio for each loop, the time Stop takes in a busy loop, the gzipped sizes, and
-#            whether the pass loop runs free of ASYNCIFY's instrumentation. Builds build-web
+#            runs each), with the start-up of both sides taken away (the same loop with a
+#            counter of 1, timed the same way): both rates and their ratio for each loop, the
+#            time Stop takes in a busy loop, the gzipped sizes, and whether the pass loop runs
+#            free of ASYNCIFY's instrumentation. Builds build-web
 #            (scripts/web.sh --build-only) and the page's test driver when they are missing
 #            or out of date; skipped where emscripten or Chromium is not installed.
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
@@ -383,8 +384,9 @@ scaling_section() {
     done
     echo "   (now: build-bench/korvane-render; M/s: million instructions per second, the run of"
     echo "   the same program with a counter of 1 taken away; /256: over the 256-cell program of"
-    echo "   the same mix. Cells: the whole grid, row 0 the start and the rest the loop; rows: the"
-    echo "   loop's width x height, with the start row above it. Counts and tops checked exact.)"
+    echo "   the same mix; minus: the countdown written 1-w?. Cells: the whole grid, row 0 the"
+    echo "   start and the rest the loop; rows: the loop's width x height, with the start row"
+    echo "   above it. Every run's count and top checked exact.)"
     return $status_scaling
 }
 
