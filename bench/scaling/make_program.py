@@ -109,7 +109,7 @@ def lay_mix(path, test, filler):
         """Lays unit from path index i on, or returns None where it does not fit."""
         spots = []
         j = i
-        for k, c in enumerate(unit):
+        for c in unit:
             while j < length and chars[j] is not None:
                 j += 1
             if c == "?" and not straight(j, 3):
