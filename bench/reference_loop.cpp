@@ -3,11 +3,11 @@
 //
 //   reference_loop program.txt   prints "top=V ticks=N E=(x,y)" at the first E
 //
-// It knows only the instructions the loop programs use (digits, ' " w s z + ? ; q Q, the four
-// turns, the no-ops space, # and @, and E), but does the whole work of a faithful step: a
-// fetch from the column-major 1024 x 1024 grid, the literal-end check, a switch, the ring
-// masks, the unsigned wrap at the grid's edges, the instruction count, and a call to an
-// opaque host poll every 4097 steps. It shares no code with the interpreter, so its counts
+// It knows only the instructions the loop programs and the scaling programs use (digits,
+// ' " w D s z + - ? ; q Q, the four turns, the no-ops space, # and @, and E), but does the whole
+// work of a faithful step: a fetch from the column-major 1024 x 1024 grid, the literal-end check, a
+// switch, the ring masks, the unsigned wrap at the grid's edges, the instruction count, and a call
+// to an opaque host poll every 4097 steps. It shares no code with the interpreter, so its counts
 // and results are an independent check of the interpreter's.
 #include <cstdint>
 #include <cstdio>
@@ -136,6 +136,7 @@ bool run() {
         case '\'': top() -= 1.0; break;
         case '"': top() += 1.0; break;
         case 'w': push(top()); break;
+        case 'D': pop(); break;
         case 's': {
             const double a = top();
             top() = below(1);
@@ -152,6 +153,11 @@ bool run() {
         case '+': {
             const double a = pop();
             top() += a;
+            break;
+        }
+        case '-': {
+            const double a = pop();
+            top() -= a;
             break;
         }
         case '?':

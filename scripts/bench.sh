@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command:
-#   scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [window] [drawing] [examples]
-#                    [browser]                                     (all when none is named)
+#   scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [scaling] [startup] [window]
+#                    [drawing] [examples] [browser]                (all when none is named)
 #
 # Builds an optimised tree of its own (build-bench, or $KORVANE_BENCH_BUILD, with the default
 # options, link-time optimisation included), then:
@@ -16,6 +16,21 @@
 #            loop. With --reference DIR the programs, their table (DIR/README.md, in the same
 #            columns) and the reference (the one C++ file in DIR, built with g++ -O2) come from
 #            DIR instead;
+#   scaling  each mix of bench/scaling/README.md (wD pairs, spaces, the three loops' own and a
+#            countdown written 1-w?) over programs of 256 to 1,048,576 cells and a 1024 x 256
+#            serpentine, written by bench/scaling/make_program.py into build-bench/scaling,
+#            through build-bench/korvane-render, the reference loop and the korvane-render of
+#            --baseline (as for examples), pinned to one processor, in turn, a warm-up and then
+#            $KORVANE_BENCH_RUNS runs each; a run of the same program whose counter is 1,
+#            timed the same way, is taken away as start-up and loading. Checks the instruction
+#            count and top of the stack of every run against the generator's, and prints one
+#            table: the three rates and the ratios now / 256 cells, now / baseline and
+#            now / reference;
+#   startup  the time from launch and the peak memory (the child's getrusage, through
+#            bench/scaling/startup_probe.cpp) of korvane-render on a program that is just E,
+#            of korvane-render --help, of the baseline's korvane-render and the reference loop
+#            on E, and of the window program on E under SDL's dummy video driver (until it
+#            first sleeps in E's wait), medians of $KORVANE_BENCH_RUNS runs in turn;
 #   window   the countdown loop drawn at its end, build-bench/korvane in a real window on a
 #            private Xvfb server against korvane-render without one, launch to picture
 #            (bench/window_loop.py);
@@ -36,19 +51,20 @@
 #            second of each build and their ratio, and checks that both builds stop in the
 #            same state with byte-identical PNGs of the canvas (--canvas; --out in builds
 #            older than --canvas, whose --out saved the canvas);
-#   browser  countdown in the playground page in headless Chromium against korvane-render side
-#            by side (tests/web/bench.mjs; a warm-up and $KORVANE_BENCH_RUNS runs each): both
-#            rates, their ratio, the time Stop takes in a busy loop, the gzipped sizes, and
-#            whether the pass loop runs free of ASYNCIFY's instrumentation, then the editor's
-#            time per key and a 5 MB paste's freeze beside a plain text area's
-#            (tests/web/editor_bench.mjs). Builds build-web
-#            (scripts/web.sh --build-only) and the page's test driver when they are missing
-#            or out of date; skipped where emscripten or Chromium is not installed.
+#   browser  countdown, shuffle and gridrw in the playground page in headless Chromium against
+#            korvane-render side by side (tests/web/bench.mjs; a warm-up and $KORVANE_BENCH_RUNS
+#            runs each), with the start-up of both sides taken away (the same loop with a
+#            counter of 1, timed the same way): both rates and their ratio for each loop, the
+#            time Stop takes in a busy loop, the gzipped sizes, and whether the pass loop runs
+#            free of ASYNCIFY's instrumentation, then the editor's time per key and a 5 MB
+#            paste's freeze beside a plain text area's (tests/web/editor_bench.mjs). Builds
+#            build-web (scripts/web.sh --build-only) and the page's test driver when they are
+#            missing or out of date; skipped where emscripten or Chromium is not installed.
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
 # window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
 set -euo pipefail
 usage() {
-    echo "usage: scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [window] [drawing] [examples] [browser]" >&2
+    echo "usage: scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [scaling] [startup] [window] [drawing] [examples] [browser]" >&2
     exit 2
 }
 outside=
@@ -74,11 +90,11 @@ while [ $# -gt 0 ]; do
         baseline=${1#--baseline=}
         shift
         ;;
-    loops | window | drawing | examples | browser) sections+=("$1"); shift ;;
+    loops | scaling | startup | window | drawing | examples | browser) sections+=("$1"); shift ;;
     *) usage ;;
     esac
 done
-[ ${#sections[@]} -eq 0 ] && sections=(loops window drawing examples browser)
+[ ${#sections[@]} -eq 0 ] && sections=(loops scaling startup window drawing examples browser)
 
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -119,19 +135,31 @@ expected() {
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# Where the timed runs go: nowhere in particular, unless pin_one_processor sets it.
+pin=()
+pin_one_processor() {
+    [ ${#pin[@]} -eq 0 ] && command -v taskset >/dev/null || return 0
+    # The last processor this script may run on.
+    pinned_cpu=$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')
+    pin=(taskset -c "$pinned_cpu")
+    echo "   pinned to processor $pinned_cpu"
+}
+
 # Runs one program once through one interpreter, checks what it reports and prints the seconds
-# taken: korvane-render says "...; instructions: N; top: V", the reference "top=V ticks=N ...",
-# step_bench "... top=V ticks=N ... T s ..." and times its own loop, without start-up or loading.
+# taken: korvane-render (and the baseline's, $old) says "...; instructions: N; top: V", the
+# reference "top=V ticks=N ...", step_bench "... top=V ticks=N ... T s ..." and times its own
+# loop, without start-up or loading.
 timed_run() {
     local kind=$1 program=$2 top=$3 count=$4 start end out got_top got_count
     start=$(now)
     case $kind in
-    render) out=$("$build/korvane-render" "$program") ;;
-    reference) out=$("$reference" "$program") ;;
-    core) out=$("$build/step_bench" --loop runPasses "$program") ;;
+    render) out=$("${pin[@]}" "$build/korvane-render" "$program") ;;
+    baseline) out=$("${pin[@]}" "$old" "$program") ;;
+    reference) out=$("${pin[@]}" "$reference" "$program") ;;
+    core) out=$("${pin[@]}" "$build/step_bench" --loop runPasses "$program") ;;
     esac
     end=$(now)
-    if [ "$kind" = render ]; then
+    if [ "$kind" = render ] || [ "$kind" = baseline ]; then
         got_top=$(sed -n 's/.*top: \([^;]*\).*/\1/p' <<<"$out")
         got_count=$(sed -n 's/.*instructions: \([0-9]*\).*/\1/p' <<<"$out")
     else
@@ -205,14 +233,7 @@ examples_section() {
     old=$(build_baseline "$baseline") || return 1
     new=$build/korvane-render
     declare -gA saves=(["$old"]=$(canvas_option "$old") ["$new"]=$(canvas_option "$new"))
-    pin=()
-    if command -v taskset >/dev/null; then
-        # The last processor this script may run on.
-        local cpu
-        cpu=$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')
-        pin=(taskset -c "$cpu")
-        echo "   pinned to processor $cpu"
-    fi
+    pin_one_processor
     local pictures
     pictures=$(mktemp -d)
     printf '   %-11s %12s %14s %14s %8s  %s\n' example instructions "before" "now" ratio pictures
@@ -269,6 +290,151 @@ examples_section() {
     echo "   (ratio: now over before; start-up and the picture, a run of one instruction, taken"
     echo "   away. Pictures: the two builds' PNGs of the canvas compared byte for byte.)"
     return $status_examples
+}
+
+# The scaling section: the mixes of bench/scaling/README.md, with the instructions a run takes
+# about (spaces run fastest), and the programs' shapes.
+scaling_mixes=("wD 200000000" "spaces 1000000000" "countdown 400000000" "minus 400000000"
+    "shuffle 200000000" "gridrw 200000000")
+scaling_shapes=(columns:256 columns:2048 columns:4096 columns:16384 columns:65536
+    columns:262144 columns:1048576 serpentine:1024x256)
+
+# A ratio of two rates, or - where either is missing.
+ratio_of() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else ratio "$1" "$2"; fi; }
+
+scaling_section() {
+    has korvane-render || {
+        echo "   korvane-render is not built; the scaling figures are skipped"
+        return 1
+    }
+    has reference_loop || {
+        echo "   the reference loop is not built; the scaling figures are skipped"
+        return 1
+    }
+    local kinds=(render reference) status_scaling=0
+    reference=$build/reference_loop
+    if old=$(build_baseline "$baseline"); then
+        kinds+=(baseline)
+    else
+        echo "   the korvane-render of $baseline is left out"
+        old=
+    fi
+    pin_one_processor
+    local work=$build/scaling mix instructions shape label program start_program
+    mkdir -p "$work"
+    printf '   %-10s %-16s %10s %10s %10s %7s %9s %7s\n' mix program now "$baseline" reference \
+        "/256" "/$baseline" "/ref"
+    printf '   %-10s %-16s %10s %10s %10s\n' "" "" "(M/s)" "(M/s)" "(M/s)"
+    for entry in "${scaling_mixes[@]}"; do
+        read -r mix instructions <<<"$entry"
+        local first=
+        for shape in "${scaling_shapes[@]}"; do
+            program=$work/$mix-${shape/:/-}.txt start_program=$work/$mix-${shape/:/-}-start.txt
+            local count top start_count start_top cells made
+            made=$(python3 bench/scaling/make_program.py "$mix" "$shape" "$instructions" \
+                "$program") || return 1
+            read -r count top cells _ <<<"$made"
+            made=$(python3 bench/scaling/make_program.py "$mix" "$shape" 0 "$start_program" \
+                --counter 1) || return 1
+            read -r start_count start_top _ <<<"$made"
+            case $shape in
+            columns:*) label="$cells cells" ;;
+            serpentine:*) label="${shape#*:} rows" ;;
+            esac
+            declare -A times=()
+            local failed=0 kind i t
+            for kind in "${kinds[@]}"; do
+                timed_run "$kind" "$program" "$top" "$count" >/dev/null &&
+                    timed_run "$kind" "$start_program" "$start_top" "$start_count" >/dev/null ||
+                    failed=1
+            done
+            for ((i = 0; i < runs && !failed; i++)); do
+                for kind in "${kinds[@]}"; do
+                    t=$(timed_run "$kind" "$program" "$top" "$count") || { failed=1; break; }
+                    times[$kind]+=" $t"
+                    t=$(timed_run "$kind" "$start_program" "$start_top" "$start_count") ||
+                        { failed=1; break; }
+                    times[$kind-start]+=" $t"
+                done
+            done
+            if [ $failed -ne 0 ]; then
+                printf '   %-10s %-16s !! a run stopped elsewhere (above)\n' "$mix" "$label"
+                status_scaling=1
+                unset times
+                continue
+            fi
+            declare -A rates=([baseline]=-)
+            for kind in "${kinds[@]}"; do
+                t=$(awk -v a="$(median <<<"${times[$kind]}")" \
+                    -v b="$(median <<<"${times[$kind-start]}")" 'BEGIN { print a - b }')
+                # A loop quicker than the start-up's spread leaves no figure.
+                if awk -v t="$t" 'BEGIN { exit !(t > 0) }'; then
+                    rates[$kind]=$(rate "$((count - start_count))" "$t")
+                else
+                    rates[$kind]=-
+                fi
+            done
+            [ -n "$first" ] || first=${rates[render]}
+            printf '   %-10s %-16s %10s %10s %10s %7s %9s %7s\n' "$mix" "$label" \
+                "${rates[render]}" "${rates[baseline]}" "${rates[reference]}" \
+                "$(ratio_of "${rates[render]}" "$first")" \
+                "$(ratio_of "${rates[render]}" "${rates[baseline]}")" \
+                "$(ratio_of "${rates[render]}" "${rates[reference]}")"
+            unset times rates
+        done
+    done
+    echo "   (now: build-bench/korvane-render; M/s: million instructions per second, the run of"
+    echo "   the same program with a counter of 1 taken away; /256: over the 256-cell program of"
+    echo "   the same mix; minus: the countdown written 1-w?. Cells: the whole grid, row 0 the"
+    echo "   start and the rest the loop; rows: the loop's width x height, with the start row"
+    echo "   above it. Every run's count and top checked exact.)"
+    return $status_scaling
+}
+
+# The start-up section: one probe run after another, in turn, and the medians of each.
+startup_section() {
+    has korvane-render && has reference_loop || {
+        echo "   korvane-render and the reference loop are needed; the start-up figures are skipped"
+        return 1
+    }
+    local probe=$build/startup_probe work=$build/startup old_render=
+    mkdir -p "$work"
+    g++ -O2 -Wall -Wextra -o "$probe" bench/scaling/startup_probe.cpp || return 1
+    printf 'E\n' >"$work/e.txt"
+    old_render=$(build_baseline "$baseline") || echo "   the korvane-render of $baseline is left out"
+    pin_one_processor
+    local cases=("korvane-render on E|$build/korvane-render $work/e.txt"
+        "korvane-render --help|$build/korvane-render --help"
+        "reference loop on E|$build/reference_loop $work/e.txt")
+    [ -z "$old_render" ] || cases+=("korvane-render of $baseline on E|$old_render $work/e.txt")
+    has korvane && cases+=("korvane (window, dummy video) on E|--until-sleep $build/korvane $work/e.txt")
+    cases+=("(a launch alone: /bin/true)|/bin/true")
+    local cpu_options=()
+    [ -z "${pinned_cpu:-}" ] || cpu_options=(--cpu "$pinned_cpu")
+    declare -A seconds=() peaks=()
+    local i entry label command out
+    for ((i = 0; i <= runs; i++)); do
+        for entry in "${cases[@]}"; do
+            label=${entry%%|*} command=${entry#*|}
+            # shellcheck disable=SC2086 # the command's words
+            out=$("$probe" "${cpu_options[@]}" $command) || {
+                echo "!! $label did not run" >&2
+                return 1
+            }
+            [ "$i" -gt 0 ] || continue
+            seconds[$label]+=" ${out% *}"
+            peaks[$label]+=" ${out#* }"
+        done
+    done
+    printf '   %-40s %10s %18s\n' "" "time (ms)" "peak memory (MB)"
+    for entry in "${cases[@]}"; do
+        label=${entry%%|*}
+        printf '   %-40s %10s %18s\n' "$label" \
+            "$(awk -v s="$(median <<<"${seconds[$label]}")" 'BEGIN { printf "%.1f", s * 1000 }')" \
+            "$(awk -v k="$(median <<<"${peaks[$label]}")" 'BEGIN { printf "%.1f", k / 1024 }')"
+    done
+    echo "   (medians of $runs runs in turn; time from the launch to the end, or for the window"
+    echo "   program to its first sleep, in E's wait; peak: the child's maximum resident set)"
 }
 
 status=0
@@ -342,6 +508,18 @@ if wants loops; then
     fi
 fi
 
+if wants scaling; then
+    echo "== scaling: mixes over programs of 256 to 1,048,576 cells, now against $baseline and the reference, $runs runs each"
+    echo "   machine load before: $(uptime | sed 's/.*load/load/')"
+    scaling_section || status=1
+    echo "   machine load after: $(uptime | sed 's/.*load/load/')"
+fi
+
+if wants startup; then
+    echo "== startup: a program that is just E, --help and the window program, $runs runs each"
+    startup_section || status=1
+fi
+
 if wants window; then
     echo "== window: the countdown loop drawn at its end, in Xvfb and without a window"
     if has korvane && has korvane-render; then
@@ -366,7 +544,7 @@ if wants examples; then
 fi
 
 if wants browser; then
-    echo "== browser: countdown in the playground page (headless Chromium) and through korvane-render"
+    echo "== browser: countdown, shuffle and gridrw in the playground page (headless Chromium) and through korvane-render"
     if ! command -v emcmake >/dev/null || ! command -v chromium >/dev/null || ! command -v node >/dev/null; then
         echo "   emscripten, Chromium or node is not installed (scripts/install-deps.sh); skipped"
     elif ! has korvane-render; then

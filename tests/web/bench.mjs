@@ -1,11 +1,15 @@
 // The playground's speed and size figures, side by side with the desktop build:
 //   node bench.mjs BUILD_WEB_DIR RENDERER [RUNS]
-// countdown (bench/programs) in the page against korvane-render, in instructions per second
-// (medians of RUNS, 5 by default) with their ratio; the time Stop takes during a busy loop;
-// the gzipped size of what the page loads for the interpreter; and whether the passes between
-// polls run free of ASYNCIFY's instrumentation, as they should (src/shell/browser.cmake).
+// countdown, shuffle and gridrw (bench/programs) in the page against korvane-render, in
+// instructions per second (medians of RUNS, 5 by default, in turn) with their ratio; each side
+// also runs the same loop with a counter of 1, timed the same way, and that is taken away as its
+// start-up (the page's frame, instance and load; the renderer's process and load). Then the time
+// Stop takes during a busy loop, the gzipped size of what the page loads for the interpreter,
+// and whether the passes between polls run free of ASYNCIFY's instrumentation, as they should
+// (src/shell/browser.cmake).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { root, startServer, startBrowser, openPage } from './browser.mjs';
@@ -13,46 +17,68 @@ import { readModule, callTree, instrumentedFunctions } from './wasm_calls.mjs';
 
 const [build, renderer, runsText = '5'] = process.argv.slice(2);
 const runs = Number(runsText);
-const countdown = fs.readFileSync(path.join(root, 'bench', 'programs', 'countdown.txt'), 'utf8');
-const kInstructions = 400000007; // before its E (bench/programs/README.md)
+const loopsDir = path.join(root, 'bench', 'programs');
 const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
 
-function nativeRate() {
+// A loop of bench/programs with its row of the README's table (iterations N, instructions per
+// iteration, top and count at the first E), and the same loop with a counter of 1: its literal
+// keeps its number of digits, so the grid and the count's other terms stay as they are.
+function loopProgram(name) {
+  const table = fs.readFileSync(path.join(loopsDir, 'README.md'), 'utf8');
+  const row = table.split('\n').find((line) => line.startsWith(`| ${name}.txt |`));
+  if (!row) throw new Error(`no row for ${name}.txt in bench/programs/README.md`);
+  const cells = row.split('|').map((c) => c.trim());
+  const number = (text) => Number(text.replace(/[^0-9]/g, ''));
+  const iterations = number(cells[2]);
+  const perIteration = Number(cells[3].split(':')[0]);
+  const text = fs.readFileSync(path.join(loopsDir, `${name}.txt`), 'utf8');
+  const digits = text.match(/^[0-9]+/)[0];
+  if (Number(digits) !== iterations) throw new Error(`${name}.txt does not count ${iterations}`);
+  const count = number(cells[5]);
+  return {
+    name,
+    full: { text, count, top: cells[4] },
+    start: { text: '1'.padStart(digits.length, '0') + text.slice(digits.length),
+             count: count - perIteration * (iterations - 1), top: '0' },
+  };
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-bench-'));
+
+// Seconds from the renderer's launch to its end, its summary checked.
+function nativeSeconds(name, run) {
+  const file = path.join(work, `${name}.txt`);
+  fs.writeFileSync(file, run.text);
   const started = process.hrtime.bigint();
-  const out = execFileSync(renderer, [path.join(root, 'bench', 'programs', 'countdown.txt')], {
+  const out = execFileSync(renderer, [file], {
     encoding: 'utf8', env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
   });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  if (!out.includes(`instructions: ${kInstructions}`)) throw new Error(`renderer: ${out}`);
-  return kInstructions / seconds;
+  if (!out.includes(`instructions: ${run.count}; top: ${run.top}`)) {
+    throw new Error(`renderer on ${name}: ${out.trim()}, not ${run.count} instructions, top ${run.top}`);
+  }
+  return seconds;
 }
 
-// From the first instruction counted to the first E, read at the page's turns.
-async function pageRate(page) {
-  return page.evaluate(async ([text, total]) => {
+// Seconds from Run until the run has counted its instructions, read at the page's turns, and
+// the top of the stack there.
+async function pageSeconds(page, name, run) {
+  const [seconds, top] = await page.evaluate(async ([text, total]) => {
     const area = document.getElementById('code');
     area.value = text;
     area.dispatchEvent(new Event('input'));
     window.korvaneRun = null;
+    const started = performance.now();
     document.getElementById('run').click();
     const tick = () => new Promise((r) => setTimeout(r, 0));
     while (!window.korvaneRun || !window.korvaneRun.config._browserMachine) await tick();
     const k = window.korvaneRun.config;
-    const ticksItem = window.korvaneDebugger.itemNumbers(k).machine.ticks;
-    const m = () => k._browserMachine(ticksItem);
-    let start = 0;
-    let startTicks = 0;
-    for (;;) {
-      const ticks = m();
-      const now = performance.now();
-      if (ticks > 0 && !start) {
-        start = now;
-        startTicks = ticks;
-      }
-      if (ticks >= total) return (total - startTicks) / ((now - start) / 1000);
-      await tick();
-    }
-  }, [countdown, kInstructions]);
+    const ticks = window.korvaneDebugger.itemNumbers(k).machine.ticks;
+    while (k._browserMachine(ticks) < total) await tick();
+    return [(performance.now() - started) / 1000, k._browserStackValue(0)];
+  }, [run.text, run.count]);
+  if (String(top) !== run.top) throw new Error(`page on ${name}: top ${top}, not ${run.top}`);
+  return seconds;
 }
 
 async function stopDelay(page) {
@@ -90,21 +116,30 @@ const server = await startServer(build);
 const browser = await startBrowser();
 try {
   const page = await openPage(browser, server.url);
-  const native = [];
-  const web = [];
   const stops = [];
-  nativeRate();
-  await pageRate(page);
-  for (let i = 0; i < runs; ++i) {
-    native.push(nativeRate());
-    web.push(await pageRate(page));
-    stops.push(await stopDelay(page));
+  for (const name of ['countdown', 'shuffle', 'gridrw']) {
+    const loop = loopProgram(name);
+    const times = { native: [], nativeStart: [], page: [], pageStart: [] };
+    for (let i = 0; i <= runs; ++i) {
+      const native = nativeSeconds(name, loop.full);
+      const nativeStart = nativeSeconds(`${name}-start`, loop.start);
+      const inPage = await pageSeconds(page, name, loop.full);
+      const pageStart = await pageSeconds(page, `${name}-start`, loop.start);
+      if (i === 0) continue; // the warm-up
+      times.native.push(native);
+      times.nativeStart.push(nativeStart);
+      times.page.push(inPage);
+      times.pageStart.push(pageStart);
+    }
+    const counted = loop.full.count - loop.start.count;
+    const n = counted / (median(times.native) - median(times.nativeStart));
+    const w = counted / (median(times.page) - median(times.pageStart));
+    console.log(`${name.padEnd(10)} korvane-render ${(n / 1e6).toFixed(1).padStart(7)} M instructions/s, ` +
+                `the page ${(w / 1e6).toFixed(1).padStart(7)}, page / korvane-render ${(w / n).toFixed(2)}`);
+    console.log(`${''.padEnd(10)} (start-up taken away: korvane-render ${(median(times.nativeStart) * 1000).toFixed(1)} ms, ` +
+                `the page ${(median(times.pageStart) * 1000).toFixed(1)} ms)`);
   }
-  const n = median(native);
-  const w = median(web);
-  console.log(`countdown, korvane-render: ${(n / 1e6).toFixed(1)} M instructions/s`);
-  console.log(`countdown, the page:       ${(w / 1e6).toFixed(1)} M instructions/s`);
-  console.log(`ratio page / korvane-render: ${(w / n).toFixed(2)}`);
+  for (let i = 0; i < runs; ++i) stops.push(await stopDelay(page));
   console.log(`Stop during a busy loop: ${median(stops).toFixed(1)} ms (worst ${Math.max(...stops).toFixed(1)} ms)`);
   let total = 0;
   for (const file of ['korvane.wasm', 'korvane.js']) {
@@ -128,4 +163,5 @@ try {
 } finally {
   await browser.close();
   server.stop();
+  fs.rmSync(work, { recursive: true, force: true });
 }
