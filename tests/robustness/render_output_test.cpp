@@ -167,6 +167,55 @@ bool isWholeAnimation(const std::string& path) {
     return readGif(path, animation, error) && !animation.frames.empty();
 }
 
+struct DanglingLinkCase {
+    const char* name;
+    const char* link;   // the output named on the command line
+    const char* points; // what it points at (unused when the test makes the link itself)
+    const char* lands;  // the picture written, or nullptr when the run must refuse
+};
+
+class RendererOutputDanglingLink : public ::testing::TestWithParam<DanglingLinkCase> {};
+
+// A link to a name not yet taken used to be replaced by a plain file, so the link was lost and
+// nothing was written where it pointed. The link is kept and the picture goes where it points,
+// as opening it to write would do.
+TEST_P(RendererOutputDanglingLink, KeepsTheLinkAndWritesWhereItPoints) {
+    const DanglingLinkCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "12+E");
+    ASSERT_EQ(mkdir((folder.path + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub/hop.png", (folder.path + "/chain.png").c_str()), 0);
+    ASSERT_EQ(symlink("../new.png", (folder.path + "/sub/hop.png").c_str()), 0);
+    const std::string link = folder.path + "/" + c.link;
+    // A target that starts with a slash is taken from the scratch folder, as an absolute path.
+    const std::string points = c.points[0] == '/' ? folder.path + c.points : c.points;
+    if (!exists(link)) {
+        ASSERT_EQ(symlink(points.c_str(), link.c_str()), 0);
+    }
+    const ChildEnd end = runRenderChild({program, "--out", c.link}, folder);
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.link << " was replaced";
+    if (c.lands != nullptr) {
+        EXPECT_EQ(end.run.status, 0) << end.run.err;
+        EXPECT_TRUE(isWholePicture(folder.path + "/" + c.lands));
+    } else {
+        EXPECT_EQ(end.run.status, 2);
+        EXPECT_EQ(end.run.err, std::string("korvane-render: cannot write ") + c.link +
+                                   ": No such file or directory\n");
+    }
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererOutputDanglingLink,
+    ::testing::Values(DanglingLinkCase{"Beside", "link.png", "new.png", "new.png"},
+                      DanglingLinkCase{"FromASubFolder", "sub/up.png", "../new.png", "new.png"},
+                      DanglingLinkCase{"Absolute", "abs.png", "/sub/abs.png", "sub/abs.png"},
+                      DanglingLinkCase{"ThroughAnotherLink", "chain.png", "", "new.png"},
+                      DanglingLinkCase{"IntoAMissingFolder", "lost.png", "gone/new.png", nullptr}),
+    [](const ::testing::TestParamInfo<DanglingLinkCase>& info) { return info.param.name; });
+
 // A hang-up during the run used to leave every output named as an empty file. A signal now
 // stops the run as a window close does (and as an interrupt did without outputs): the
 // pictures are written whole, and no temporary file is left.
