@@ -93,6 +93,36 @@ test('site from a sub-path', async (browser) => {
   }
 });
 
+// --site replaces its folder whole: it used to delete whatever else the folder held (a web
+// root's other pages, a plain file of that name). Such a folder is refused and kept as it was;
+// an earlier site is replaced.
+test('site keeps a folder that is not its own', async () => {
+  const earlier = path.join(site(), 'a', 'playground');
+  const webRoot = path.join(scratch, 'web-root');
+  fs.mkdirSync(path.join(webRoot, 'photos'), { recursive: true });
+  fs.writeFileSync(path.join(webRoot, 'blog.html'), 'my blog');
+  const plainFile = path.join(scratch, 'notes.txt');
+  fs.writeFileSync(plainFile, 'my notes');
+  const publish = (folder) => {
+    try {
+      execFileSync('bash', [path.join(root, 'scripts', 'web.sh'), '--site', folder],
+                   { stdio: ['ignore', 'ignore', 'pipe'] });
+      return '';
+    } catch (failure) {
+      return String(failure.stderr);
+    }
+  };
+  check(/blog\.html, which is not the playground's/.test(publish(webRoot)), 'a web root was taken');
+  check(fs.readFileSync(path.join(webRoot, 'blog.html'), 'utf8') === 'my blog' &&
+        fs.existsSync(path.join(webRoot, 'photos')) && !fs.existsSync(path.join(webRoot, 'index.html')),
+        'the web root was changed');
+  check(/is not a folder/.test(publish(plainFile)), 'a plain file was taken');
+  check(fs.readFileSync(plainFile, 'utf8') === 'my notes', 'the plain file was changed');
+  check(publish(earlier) === '', 'an earlier site was refused');
+  check(fs.existsSync(path.join(earlier, 'korvane.wasm')), 'the earlier site was lost');
+  check(fs.readdirSync(scratch).every((name) => !name.includes('.partial.')), 'a staging folder was left');
+});
+
 // The single file opened from disk runs its program at once, with no network at all; its own
 // Export writes the very file the build wrote for the same program.
 test('single file from file://', async (browser) => {
