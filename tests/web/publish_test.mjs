@@ -370,6 +370,27 @@ test('storage faults are shown', async (browser, url) => {
   check((await stored(large))[0] === 'typed meanwhile\n', 'after Drop it the editor is not kept');
 });
 
+// A replaced program too large for the storage that is left used to empty the kept list in
+// trying to make room: every kept program was lost and the replaced one not kept either. The
+// kept programs stay, and the page does not say the replaced one is kept; Undo still offers it.
+test('a program too large to keep drops no kept program', async (browser, url) => {
+  const page = await openPage(browser, url);
+  const kept = JSON.stringify([{ text: 'kept one\n', time: 1 }, { text: 'kept two\n', time: 2 }]);
+  await page.evaluate((k) => {
+    localStorage.setItem('korvane.kept', k);
+    for (let size = 1 << 22, i = 0; size >= 1; ) {
+      try { localStorage.setItem(`filler${i++}`, 'x'.repeat(size)); } catch (e) { size >>= 1; }
+    }
+  }, kept);
+  await setEditor(page, 'too large to keep\n'.repeat(4096));
+  await page.locator('#programs').selectOption('examples/hello.txt');
+  const hello = fs.readFileSync(examplePath('hello'), 'utf8');
+  await waitFor('the example', async () => await editor(page) === hello);
+  check((await stored(page))[1] === kept, `the kept list became ${(await stored(page))[1]}`);
+  const notice = await page.locator('#notice').textContent();
+  check(/Undo/.test(notice) && !/is kept/.test(notice), `the notice says ${notice}`);
+});
+
 // A failed fetch of the program list still gives a ready page that says so; a failed compile
 // or a missing interpreter script is said and tried again at the next Run; a rejection nobody
 // handles is shown.
