@@ -173,6 +173,11 @@ bool openOutputFile(const std::string& path, OutputFile& output, std::string& er
                 ", and pictures are written only to regular files";
         return false;
     }
+    // The rename would replace a file its owner made read-only; writing in place never did.
+    if (output.existed && access(output.target.c_str(), W_OK) != 0) {
+        error = "cannot write " + path + ": " + reason(errno);
+        return false;
+    }
     const size_t slash = output.target.rfind('/');
     std::string name =
         output.target.substr(0, slash + 1) + "." + output.target.substr(slash + 1) + ".XXXXXX";

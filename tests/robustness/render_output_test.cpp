@@ -118,20 +118,43 @@ TEST_P(RendererOutputWrite, AFullDiskKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
 }
 
+// Runs the case's output over an old file holding "old" with the given permissions.
+ChildEnd runOverOldFile(const ScratchFolder& folder, const OutputCase& c, mode_t mode,
+                        std::string& target) {
+    const std::string program = folder.write("program.txt", "12+E");
+    target = folder.write(c.path, "old");
+    EXPECT_EQ(chmod(target.c_str(), mode), 0);
+    return runRenderChild({program, c.option, c.path}, folder);
+}
+
 // A picture replaces the old file with the old file's permissions, and a new one gets those
 // of any new file.
 TEST_P(RendererOutputWrite, AReplacedFileKeepsItsPermissions) {
     const OutputCase& c = GetParam();
     ScratchFolder folder;
-    const std::string program = folder.write("program.txt", "12+E");
-    const std::string target = folder.write(c.path, "old");
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    const ChildEnd run = runRenderChild({program, c.option, c.path}, folder);
+    std::string target;
+    const ChildEnd run = runOverOldFile(folder, c, 0640, target);
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     struct stat info;
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_NE(contents(target), "old");
+}
+
+// Renaming over the target would replace a file its owner made read-only, which writing into
+// it never did: such a file is refused with the system's reason and kept. (Root may write any
+// file, so this is seen only by other users.)
+TEST_P(RendererOutputWrite, AReadOnlyFileIsKept) {
+    const OutputCase& c = GetParam();
+    ScratchFolder folder;
+    std::string target;
+    const ChildEnd run = runOverOldFile(folder, c, 0444, target);
+    if (access(target.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write any file";
+    EXPECT_EQ(run.run.status, 2);
+    EXPECT_EQ(run.run.err,
+              std::string("korvane-render: cannot write ") + c.path + ": Permission denied\n");
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, RendererOutputWrite,
