@@ -6,7 +6,8 @@
 #   scripts/web.sh                               build, then serve on port 8731 until interrupted
 #   scripts/web.sh --port N                      the same on port N (0 picks a free one)
 #   scripts/web.sh --build-only                  build and stop
-#   scripts/web.sh --site DIR                    build, then write a static site into DIR: it
+#   scripts/web.sh --site DIR                    build, then write a static site into DIR (a
+#                                                new or empty folder, or an earlier site): it
 #                                                works from any static file host, under any path
 #   scripts/web.sh --single-file OUT [PROGRAM]   build, then write the whole page as one HTML
 #                                                file that opens from disk with no server; with
@@ -63,6 +64,28 @@ if [ -n "$site" ]; then
   cp build-web/korvane.js build-web/korvane.wasm build-web/playground.bundle.js \
     build-web/instruction_help.js build-web/omggif.js "$staging/"
   cp -r build-web/programs "$staging/programs"
+  # The folder is replaced whole, so it may hold nothing but an earlier site: anything else in
+  # it (a web root's other pages, a home folder) would be deleted with it.
+  if [ -e "$site" ] || [ -L "$site" ]; then
+    foreign=
+    if [ -d "$site" ] && [ ! -L "$site" ]; then
+      for entry in "$site"/* "$site"/.[!.]* "$site"/..?*; do
+        [ -e "$entry" ] || [ -L "$entry" ] || continue
+        [ -e "$staging/${entry##*/}" ] || { foreign=${entry##*/}; break; }
+      done
+    else
+      foreign=.
+    fi
+    if [ -n "$foreign" ]; then
+      rm -rf -- "$staging"
+      if [ "$foreign" = . ]; then
+        echo "scripts/web.sh: $site is not a folder; name a new or empty folder" >&2
+      else
+        echo "scripts/web.sh: $site holds $foreign, which is not the playground's; name a new or empty folder, or one an earlier --site wrote" >&2
+      fi
+      exit 2
+    fi
+  fi
   if [ -e "$site" ]; then
     mv -- "$site" "$site.old.$$"
     mv -- "$staging" "$site"

@@ -63,10 +63,12 @@ function readKept() {
   }
 }
 
-// Writes the kept list, dropping its oldest entries while storage is full. Returns how many
-// entries had to go, or -1 when even the empty list could not be written.
+// Writes the kept list, dropping its oldest entries while storage is full, but never the first
+// (the one being kept): when even it alone does not fit, the stored list stays as it was, since
+// emptying it would lose every kept program and keep nothing. Returns how many entries had to
+// go, or -1 when the list could not be written.
 function writeKept(list) {
-  for (let dropped = 0; dropped <= list.length; ++dropped) {
+  for (let dropped = 0; dropped < list.length; ++dropped) {
     try {
       storage().setItem(kKeptKey, JSON.stringify(list.slice(0, list.length - dropped)));
       return dropped;
@@ -155,7 +157,7 @@ export function keepReplaced(text) {
   if (dropped > 0)
     problem(`The browser's storage for this page is full: the ${dropped} oldest kept ` +
             `program${dropped > 1 ? 's were' : ' was'} dropped to make room.`);
-  return dropped < list.length;
+  return true;
 }
 
 // A kept program's name: its first line, shortened, and when it was kept.

@@ -86,8 +86,29 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
+// Where a link that points at nothing yet leads, followed as opening it to write would
+// follow it; the path itself when it is not a link.
+bool followDanglingLinks(std::string& path, int& error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        link[length] = '\0';
+        const size_t slash = path.rfind('/');
+        path = link[0] == '/' || slash == std::string::npos ? std::string(link)
+                                                            : path.substr(0, slash + 1) + link;
+    }
+    error = ELOOP;
+    return false;
+}
+
 // The target with links and folders resolved; for a new name, its folder resolved.
-bool resolveTarget(const std::string& path, std::string& target, int& error) {
+bool resolveTarget(std::string path, std::string& target, int& error) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) != nullptr) {
         target = resolved;
@@ -97,6 +118,8 @@ bool resolveTarget(const std::string& path, std::string& target, int& error) {
         error = errno;
         return false;
     }
+    // A link to a name not yet taken is kept: the picture goes where it points.
+    if (!followDanglingLinks(path, error)) return false;
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -148,6 +171,11 @@ bool openOutputFile(const std::string& path, OutputFile& output, std::string& er
     if (output.existed && !S_ISREG(info.st_mode)) {
         error = "cannot write " + path + ": it is " + kindOf(info.st_mode) +
                 ", and pictures are written only to regular files";
+        return false;
+    }
+    // The rename would replace a file its owner made read-only; writing in place never did.
+    if (output.existed && access(output.target.c_str(), W_OK) != 0) {
+        error = "cannot write " + path + ": " + reason(errno);
         return false;
     }
     const size_t slash = output.target.rfind('/');

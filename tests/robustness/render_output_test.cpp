@@ -118,20 +118,43 @@ TEST_P(RendererOutputWrite, AFullDiskKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
 }
 
+// Runs the case's output over an old file holding "old" with the given permissions.
+ChildEnd runOverOldFile(const ScratchFolder& folder, const OutputCase& c, mode_t mode,
+                        std::string& target) {
+    const std::string program = folder.write("program.txt", "12+E");
+    target = folder.write(c.path, "old");
+    EXPECT_EQ(chmod(target.c_str(), mode), 0);
+    return runRenderChild({program, c.option, c.path}, folder);
+}
+
 // A picture replaces the old file with the old file's permissions, and a new one gets those
 // of any new file.
 TEST_P(RendererOutputWrite, AReplacedFileKeepsItsPermissions) {
     const OutputCase& c = GetParam();
     ScratchFolder folder;
-    const std::string program = folder.write("program.txt", "12+E");
-    const std::string target = folder.write(c.path, "old");
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    const ChildEnd run = runRenderChild({program, c.option, c.path}, folder);
+    std::string target;
+    const ChildEnd run = runOverOldFile(folder, c, 0640, target);
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     struct stat info;
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_NE(contents(target), "old");
+}
+
+// Renaming over the target would replace a file its owner made read-only, which writing into
+// it never did: such a file is refused with the system's reason and kept. (Root may write any
+// file, so this is seen only by other users.)
+TEST_P(RendererOutputWrite, AReadOnlyFileIsKept) {
+    const OutputCase& c = GetParam();
+    ScratchFolder folder;
+    std::string target;
+    const ChildEnd run = runOverOldFile(folder, c, 0444, target);
+    if (access(target.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write any file";
+    EXPECT_EQ(run.run.status, 2);
+    EXPECT_EQ(run.run.err,
+              std::string("korvane-render: cannot write ") + c.path + ": Permission denied\n");
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, RendererOutputWrite,
@@ -166,6 +189,55 @@ bool isWholeAnimation(const std::string& path) {
     std::string error;
     return readGif(path, animation, error) && !animation.frames.empty();
 }
+
+struct DanglingLinkCase {
+    const char* name;
+    const char* link;   // the output named on the command line
+    const char* points; // what it points at (unused when the test makes the link itself)
+    const char* lands;  // the picture written, or nullptr when the run must refuse
+};
+
+class RendererOutputDanglingLink : public ::testing::TestWithParam<DanglingLinkCase> {};
+
+// A link to a name not yet taken used to be replaced by a plain file, so the link was lost and
+// nothing was written where it pointed. The link is kept and the picture goes where it points,
+// as opening it to write would do.
+TEST_P(RendererOutputDanglingLink, KeepsTheLinkAndWritesWhereItPoints) {
+    const DanglingLinkCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string program = folder.write("program.txt", "12+E");
+    ASSERT_EQ(mkdir((folder.path + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub/hop.png", (folder.path + "/chain.png").c_str()), 0);
+    ASSERT_EQ(symlink("../new.png", (folder.path + "/sub/hop.png").c_str()), 0);
+    const std::string link = folder.path + "/" + c.link;
+    // A target that starts with a slash is taken from the scratch folder, as an absolute path.
+    const std::string points = c.points[0] == '/' ? folder.path + c.points : c.points;
+    if (!exists(link)) {
+        ASSERT_EQ(symlink(points.c_str(), link.c_str()), 0);
+    }
+    const ChildEnd end = runRenderChild({program, "--out", c.link}, folder);
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.link << " was replaced";
+    if (c.lands != nullptr) {
+        EXPECT_EQ(end.run.status, 0) << end.run.err;
+        EXPECT_TRUE(isWholePicture(folder.path + "/" + c.lands));
+    } else {
+        EXPECT_EQ(end.run.status, 2);
+        EXPECT_EQ(end.run.err, std::string("korvane-render: cannot write ") + c.link +
+                                   ": No such file or directory\n");
+    }
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererOutputDanglingLink,
+    ::testing::Values(DanglingLinkCase{"Beside", "link.png", "new.png", "new.png"},
+                      DanglingLinkCase{"FromASubFolder", "sub/up.png", "../new.png", "new.png"},
+                      DanglingLinkCase{"Absolute", "abs.png", "/sub/abs.png", "sub/abs.png"},
+                      DanglingLinkCase{"ThroughAnotherLink", "chain.png", "", "new.png"},
+                      DanglingLinkCase{"IntoAMissingFolder", "lost.png", "gone/new.png", nullptr}),
+    [](const ::testing::TestParamInfo<DanglingLinkCase>& info) { return info.param.name; });
 
 // A hang-up during the run used to leave every output named as an empty file. A signal now
 // stops the run as a window close does (and as an interrupt did without outputs): the

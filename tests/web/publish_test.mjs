@@ -110,6 +110,36 @@ test('site from a sub-path', async (browser) => {
   }
 });
 
+// --site replaces its folder whole: it used to delete whatever else the folder held (a web
+// root's other pages, a plain file of that name). Such a folder is refused and kept as it was;
+// an earlier site is replaced.
+test('site keeps a folder that is not its own', async () => {
+  const earlier = path.join(site(), 'a', 'playground');
+  const webRoot = path.join(scratch, 'web-root');
+  fs.mkdirSync(path.join(webRoot, 'photos'), { recursive: true });
+  fs.writeFileSync(path.join(webRoot, 'blog.html'), 'my blog');
+  const plainFile = path.join(scratch, 'notes.txt');
+  fs.writeFileSync(plainFile, 'my notes');
+  const publish = (folder) => {
+    try {
+      execFileSync('bash', [path.join(root, 'scripts', 'web.sh'), '--site', folder],
+                   { stdio: ['ignore', 'ignore', 'pipe'] });
+      return '';
+    } catch (failure) {
+      return String(failure.stderr);
+    }
+  };
+  check(/blog\.html, which is not the playground's/.test(publish(webRoot)), 'a web root was taken');
+  check(fs.readFileSync(path.join(webRoot, 'blog.html'), 'utf8') === 'my blog' &&
+        fs.existsSync(path.join(webRoot, 'photos')) && !fs.existsSync(path.join(webRoot, 'index.html')),
+        'the web root was changed');
+  check(/is not a folder/.test(publish(plainFile)), 'a plain file was taken');
+  check(fs.readFileSync(plainFile, 'utf8') === 'my notes', 'the plain file was changed');
+  check(publish(earlier) === '', 'an earlier site was refused');
+  check(fs.existsSync(path.join(earlier, 'korvane.wasm')), 'the earlier site was lost');
+  check(fs.readdirSync(scratch).every((name) => !name.includes('.partial.')), 'a staging folder was left');
+});
+
 // The single file opened from disk runs its program at once, with no network at all; its own
 // Export writes the very file the build wrote for the same program.
 test('single file from file://', async (browser) => {
@@ -373,6 +403,27 @@ test('storage faults are shown', async (browser, url) => {
   check((await stored(large))[0] === big, 'an edit replaced the held program before the choice');
   await large.locator('#notice button', { hasText: 'Drop it' }).click();
   check((await stored(large))[0] === 'typed meanwhile\n', 'after Drop it the editor is not kept');
+});
+
+// A replaced program too large for the storage that is left used to empty the kept list in
+// trying to make room: every kept program was lost and the replaced one not kept either. The
+// kept programs stay, and the page does not say the replaced one is kept; Undo still offers it.
+test('a program too large to keep drops no kept program', async (browser, url) => {
+  const page = await openPage(browser, url);
+  const kept = JSON.stringify([{ text: 'kept one\n', time: 1 }, { text: 'kept two\n', time: 2 }]);
+  await page.evaluate((k) => {
+    localStorage.setItem('korvane.kept', k);
+    for (let size = 1 << 22, i = 0; size >= 1; ) {
+      try { localStorage.setItem(`filler${i++}`, 'x'.repeat(size)); } catch (e) { size >>= 1; }
+    }
+  }, kept);
+  await setEditor(page, 'too large to keep\n'.repeat(4096));
+  await page.locator('#programs').selectOption('examples/hello.txt');
+  const hello = fs.readFileSync(examplePath('hello'), 'utf8');
+  await waitFor('the example', async () => await editor(page) === hello);
+  check((await stored(page))[1] === kept, `the kept list became ${(await stored(page))[1]}`);
+  const notice = await page.locator('#notice').textContent();
+  check(/Undo/.test(notice) && !/is kept/.test(notice), `the notice says ${notice}`);
 });
 
 // A failed fetch of the program list still gives a ready page that says so; a failed compile
