@@ -14,6 +14,7 @@
 #include "interp/cycle.h"
 #include "shell/command_help.h"
 #include "shell/default_program.h"
+#include "shell/loader.h"
 #include "shell/run_loop.h"
 #include "shell/shell_host.h"
 
@@ -35,6 +36,8 @@ bool exists(const char* path) {
 
 // A one-line note for a code file that the loader will refuse; nothing for a good one.
 void noteUnusableFile(const std::string& path) {
+    // Standard input is seen only by reading it, which the loader does.
+    if (path == kStandardInputName) return;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "korvane: cannot open %s: %s\n", path.c_str(), std::strerror(errno));

@@ -47,7 +47,8 @@ void loadCodeFileFromMenu() {
     resetInterpreter();
     const std::string name =
         enterText("Enter filemane: ", false, 0, 0, colours::white, false, colours::black);
-    loadCodeFile(name);
+    // A typed name is a file's: "-" means standard input only on the command line.
+    loadCodeFile(name == kStandardInputName ? std::string("./") + name : name);
     clearScreen(colours::black);
 }
 

@@ -139,6 +139,7 @@ TEST(KorvaneCommand, ACodeFileThatCannotRunIsNotedOnStandardError) {
         {"empty.txt", "korvane: empty.txt is empty\n"},
         {".", "korvane: . is not a regular file\n"},
         {"good.txt", ""},
+        {"-", ""}, // standard input, here empty: the window says so
     };
     for (const auto& c : cases) {
         const CommandRun run = runKorvane({c.file}, folder, kHeadless, 1);

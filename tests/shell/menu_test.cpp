@@ -8,6 +8,10 @@
 #include "media/test_input.h"
 #include "shell_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace {
 
 class MenuTest : public ShellTest {
@@ -99,6 +103,18 @@ TEST_F(MenuTest, LoadCodeFileResetsThenLoadsTheTypedName) {
     EXPECT_EQ(machine.iy, 1u);
     EXPECT_EQ(machine.grid[gridIndex(0, 1)], 'c');
     EXPECT_EQ(Canvas[1], 0u); // the reset cleared the picture
+}
+
+// Only the command line reads standard input for "-": typed, it names the file "-".
+TEST_F(MenuTest, LoadCodeFileTakesADashAsAFileName) {
+    writeFile("-", "ab\nc@\n");
+    char* here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    runMenu({typeKeys("3"), typeKeys("-\r")});
+    EXPECT_EQ(chdir(here), 0);
+    std::free(here);
+    EXPECT_EQ(machine.iw, 2u);
+    EXPECT_EQ(machine.grid[gridIndex(0, 1)], 'c');
 }
 
 TEST_F(MenuTest, LoadCodeFileWithAnEmptyOrBlankNameIsAMissingFile) {
