@@ -6,6 +6,7 @@
 // map.
 #include "interp/blocks.h"
 
+#include "interp/breakpoints.h"
 #include "interp/core_bodies.h"
 #include "interp/cycle.h"
 #include "interp/grid_write.h"
@@ -261,7 +262,9 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
     Decoder d;
     uint32_t count = 0, last = 0;
     bool tests = false; // ends at a '?'
-    while (count < kBlockCap && !(blockCover[cell] & kCellRewritten)) {
+    // A breakpoint's cell ends the block before it, and starts none: its pass is the runner's.
+    while (count < kBlockCap && !(blockCover[cell] & kCellRewritten) &&
+           breakpoints.marked[cell] == 0) {
         const uint8_t c = machine.grid[cell];
         const Fast k = kinds[c];
         if (k == Fast::handler) break;

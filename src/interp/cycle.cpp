@@ -7,6 +7,7 @@
 #include "interp/cycle.h"
 
 #include "interp/blocks.h"
+#include "interp/breakpoints.h"
 #include "interp/core_bodies.h"
 #include "interp/core_units.h"
 #include "interp/pass_kinds.h"
@@ -198,9 +199,10 @@ enum class Next : uint8_t { fresh, turned, outOfLoop, stop };
 
 // Passes in direction D until the pointer turns, leaves what the loop can run, or the passes
 // run out. Each body ends its pass and jumps straight to the body of the next one, through a
-// table of the bodies in the order of Fast.
+// table of the bodies in the order of Fast. With Marks it also stops before a breakpoint's cell,
+// which the runner's pass is.
 // Cache-line aligned: where the bodies fall measurably moves the dispatch's speed.
-template <uint32_t D> [[gnu::aligned(64)]] Next runFacing(Stretch& state, Next how) {
+template <uint32_t D, bool Marks> [[gnu::aligned(64)]] Next runFacing(Stretch& state, Next how) {
     static const void* const kBodies[] = {&&handler,
 #define KV_LABEL(kind, characters, keeps) &&kind,
                                           KV_IN_PLACE_INSTRUCTIONS(KV_LABEL)
@@ -215,6 +217,8 @@ template <uint32_t D> [[gnu::aligned(64)]] Next runFacing(Stretch& state, Next h
 
 #define KV_FETCH()                                                                                 \
     do {                                                                                           \
+        if constexpr (Marks)                                                                       \
+            if (breakpoints.marked[s.cell] != 0) goto handler;                                     \
         s.c = machine.grid[s.cell];                                                                \
         goto* kBodies[static_cast<uint8_t>(kind[s.c])];                                            \
     } while (0)
@@ -396,11 +400,15 @@ uint32_t runPassesInPlace(uint32_t passes) {
         const uint32_t rest = s.hot.left - single;
         s.hot.left = single;
         s.passes -= rest;
-        switch (s.id) {
-        case 0: next = runFacing<0>(s, next); break;
-        case 1: next = runFacing<1>(s, next); break;
-        case 2: next = runFacing<2>(s, next); break;
-        default: next = runFacing<3>(s, next); break;
+        switch (s.id + (breakpoints.count != 0 ? 4 : 0)) {
+        case 0: next = runFacing<0, false>(s, next); break;
+        case 1: next = runFacing<1, false>(s, next); break;
+        case 2: next = runFacing<2, false>(s, next); break;
+        case 3: next = runFacing<3, false>(s, next); break;
+        case 4: next = runFacing<0, true>(s, next); break;
+        case 5: next = runFacing<1, true>(s, next); break;
+        case 6: next = runFacing<2, true>(s, next); break;
+        default: next = runFacing<3, true>(s, next); break;
         }
         single = s.hot.left;
         s.hot.left += rest;
@@ -416,7 +424,7 @@ uint32_t runPasses(uint32_t passes) {
     uint32_t ran = 0;
     while (ran < passes) {
         ran += runPassesInPlace(passes - ran);
-        if (ran == passes || hostMustLookFirst()) break;
+        if (ran == passes || hostMustLookFirst() || breakpointAt(cellUnderPointer())) break;
         runStep();
         ran++;
         if (hostMustLookFirst() || machine.debugMode >= 2) break;

@@ -100,11 +100,16 @@ inline void executeInstruction(uint32_t c) {
     if (machine.im == 3) finishEscapeStep();
 }
 
+// The cell the next pass fetches. The mask keeps it inside the grid's storage whatever the
+// pointer holds.
+inline uint32_t cellUnderPointer() {
+    return gridIndex(machine.ix, machine.iy) & (kGridSize * kGridSize - 1);
+}
+
 // Fetches the cell under the pointer, brings sp and rp into range, records instr, executes
 // the character, steps the pointer with wrap-around and counts the instruction.
 inline void runStep() {
-    // The mask keeps the fetch inside the grid's storage whatever the pointer holds.
-    uint32_t c = machine.grid[gridIndex(machine.ix, machine.iy) & (kGridSize * kGridSize - 1)];
+    uint32_t c = machine.grid[cellUnderPointer()];
     if (machine.sp > kRingMask) machine.sp &= kRingMask;
     machine.instr = static_cast<int32_t>(c);
     if (machine.rp > kRingMask) machine.rp &= kRingMask;
@@ -124,9 +129,10 @@ inline bool hostMustLookFirst() {
 // core_bodies.h) in normal mode, with the pointer, sp and rp in range and a debug mode below 2.
 // Stops before any other pass, which the caller runs through runStep, and before a pass when
 // quitRequested is set or the work charged is over kWorkBudget; returns the number of passes
-// run. Nothing beneath it calls a table handler, waits, allocates or calls the system, so the
-// pass loop never has to be suspended (the browser build relies on that). Between the points
-// where the host can look, the pointer, sp and dc live in locals.
+// run. It stops before the pass at a breakpoint too. Nothing beneath it calls a table handler,
+// waits, allocates or calls the system, so the pass loop never has to be suspended (the browser
+// build relies on that). Between the points where the host can look, the pointer, sp and dc live in
+// locals.
 uint32_t runPassesInPlace(uint32_t passes);
 
 // Works out again which characters runPassesInPlace runs itself, if the plain table has changed
@@ -137,9 +143,9 @@ uint32_t runPassesInPlace(uint32_t passes);
 void refreshInPlaceKinds();
 
 // Up to `passes` passes as runPassesInPlace runs them (after refreshInPlaceKinds), and the
-// others through runStep. Stops
-// before a pass where runPassesInPlace does, and after a pass that leaves the debug mode at 2
-// or 3, so that the caller can show it; returns the number of passes run.
+// others through runStep. Stops before a pass where runPassesInPlace does and before the pass
+// at a breakpoint (interp/breakpoints.h), and after a pass that leaves the debug mode at 2 or 3,
+// so that the caller can show it; returns the number of passes run.
 uint32_t runPasses(uint32_t passes);
 
 // Places the pointer so that the run loop's next step lands on (x, y).

@@ -9,8 +9,9 @@
 //   3. pollCounter at kPollThreshold, or the work charged over kWorkBudget: the poll. The
 //      counter and the work meter go back to 0 and host.poll runs; then the pass due runs
 //      through runStep, even after a close request, as the window program's always has.
-//   4. Otherwise the passes up to the next poll run through runPassesInPlace (interp/cycle.h),
-//      and each pass it leaves through runStep.
+//   4. Otherwise the passes up to the next poll run through runPasses (interp/cycle.h), which
+//      stops before a breakpoint's cell; that pass runs through runStep once host.atBreakpoint
+//      lets it.
 //   5. After every pass that leaves debugMode at 2 or 3, host.showDebugStep.
 //
 // Every hook may be null. Hooks that want to see each pass (beforePass, afterPass) make the
@@ -20,8 +21,8 @@
 // exactly where it stopped, with the counter since the last poll kept:
 //   - a poll that returns false: the next call runs the pass due at that poll first, without
 //     polling again (a browser host returns to its event loop this way);
-//   - beforePass that returns false: the pass has not run; the next call runs it without
-//     asking beforePass about it again (a breakpoint the user continues from);
+//   - beforePass or atBreakpoint that returns false: the pass has not run; the next call runs
+//     it without asking either about it again (a breakpoint the user continues from);
 //   - afterPass that returns false: the pass and its debug display are done.
 // A single step is runProgram with a limit of 1.
 #pragma once
@@ -58,6 +59,9 @@ struct RunHost {
     bool (*beforePass)();
     // After every pass, before its debug display; false pauses after it.
     bool (*afterPass)();
+    // Before the pass at a breakpoint (interp/breakpoints.h), after beforePass; false pauses
+    // before it, as beforePass does. The other passes keep their fast paths.
+    bool (*atBreakpoint)() = nullptr;
 };
 
 enum class RunEnd : uint8_t { quit, limit, paused };

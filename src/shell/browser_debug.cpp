@@ -1,6 +1,7 @@
 // What the page's debugger reads and sets in the browser build: small accessors over the one
 // machine record, exported to the page's JavaScript, so the panel shows the machine that runs
 // and never a copy of it, and the run controls the browser entry point obeys.
+#include "interp/breakpoints.h"
 #include "interp/machine.h"
 #include "shell/browser_run.h"
 
@@ -99,10 +100,7 @@ EMSCRIPTEN_KEEPALIVE void browserSetControl(int32_t control, double value) {
     case kPerFrame: b.perFrame = n; break;
     case kStopAt: b.stopAt = value >= 1 && value < 9.0e15 ? static_cast<uint64_t>(value) : 0; break;
     case kBreakpoint:
-        if (n < sizeof b.breakpoints) {
-            b.breakpoints[n] ^= 1;
-            b.breakpointCount += b.breakpoints[n] != 0 ? 1 : -1;
-        }
+        if (n < kGridSize * kGridSize) setBreakpoint(n, breakpoints.marked[n] == 0);
         break;
     default: break;
     }
