@@ -177,7 +177,7 @@ bool runAll(const char* path, const char* only) {
 
 int main(int argc, char** argv) {
     installCoreInstructions();
-    plainTable['E' - kPlainFirst] = stopAtEnd;
+    setPlainHandler('E', stopAtEnd);
     const char* only = nullptr;
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--loop") == 0) {

@@ -35,6 +35,7 @@
 #include "graphics/graphics_ops.h"
 #include "graphics/random.h"
 #include "headless.h"
+#include "interp/blocks.h"
 #include "interp/cycle.h"
 #include "interp/grid_write.h"
 #include "interp/machine.h"
@@ -157,10 +158,10 @@ void clockFromTicks() {
 template <bool Extended, uint8_t C> void wrap(InstructionHandler handler) {
     if constexpr (Extended) {
         realExtended[C - kExtendedFirst] = extendedTable[C - kExtendedFirst];
-        extendedTable[C - kExtendedFirst] = handler;
+        setExtendedHandler(C, handler);
     } else {
         realPlain[C - kPlainFirst] = plainTable[C - kPlainFirst];
-        plainTable[C - kPlainFirst] = handler;
+        setPlainHandler(C, handler);
     }
 }
 
@@ -177,7 +178,7 @@ void installWrappers() {
     wrapWaits<true, 'I'>();
     wrapHeavy<false, 'B', 'C', 'F', 'L', 'R', 'Y', 'Z', 'c', 'f', 'i', 'l'>();
     wrapHeavy<true, 'S', 'X', 'r', 's', 'w'>();
-    plainTable['t' - kPlainFirst] = clockFromTicks;
+    setPlainHandler('t', clockFromTicks);
 }
 
 // ---- the host of both runs ----

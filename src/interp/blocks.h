@@ -10,7 +10,8 @@
 // reached, so that a loop runs from block to block without a look-up.
 //
 // Storage is static and allocated once; when a pool fills, every block is dropped and decoding
-// starts again. A write to a covered cell drops them too (interp/grid_write.h).
+// starts again. A write to a covered cell drops them too (interp/grid_write.h), as does a
+// breakpoint set or cleared on one (interp/breakpoints.h).
 #pragma once
 
 #include <cstdint>
@@ -43,9 +44,16 @@ enum class BlockStop : uint8_t { tableCell, rewrittenCell, tooLong };
 // exactly as running the same passes one at a time would; rp may be left past the bank.
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow);
 
-// At the start of each stretch: drops every block when the grid in use or the byte kinds have
-// changed since the blocks were decoded.
+// Drops every block when the grid in use, its cells or the byte kinds have changed since the
+// blocks were decoded (runBlocks does so as it starts).
 void checkBlocksFit();
+
+// Forgets every decoded block; cells written while covered stay out of blocks. For code that
+// rewrites the grid in bulk without loadGridCells (interp/grid_write.h).
+void dropAllBlocks();
+
+// Counts the drops, so that a running block can tell that a decode dropped it.
+extern uint32_t blockDrops;
 
 // The pools' use, for tests and the benchmark.
 struct BlockCounts {

@@ -14,12 +14,12 @@ void setBreakpoint(uint32_t cell, bool on) {
     if (breakpoints.marked[cell] == mark) return;
     breakpoints.marked[cell] = mark;
     breakpoints.count += on ? 1u : 0u - 1u;
-    if (blockCover[cell] & kCellCovered) dropAllBlocks();
+    if (blockCover[cell] & kCellCovered) coveredCellChanges++;
 }
 
 void clearBreakpoints() {
     if (breakpoints.count == 0) return;
     std::memset(breakpoints.marked, 0, sizeof breakpoints.marked);
     breakpoints.count = 0;
-    dropAllBlocks();
+    coveredCellChanges++;
 }

@@ -1,8 +1,6 @@
 // The single machine record and its reset.
 #include "interp/machine.h"
 
-#include "interp/grid_write.h"
-
 #include <cstring>
 
 MachineState machine;
@@ -26,7 +24,7 @@ void resetMachine() {
     machine.registers[4] = 255.0;
     machine.rp = 0;
     std::memset(machine.grid, 0, sizeof machine.grid);
-    forgetBlocks();
+    machine.gridGeneration++;
     machine.ix = 0;
     machine.iy = 0;
     machine.id = 1;

@@ -55,12 +55,13 @@ struct alignas(4096) MachineState {
     int32_t regGroupCount;
     double frameDelay;
     double frameTime;
+    uint32_t gridGeneration; // moved whenever the whole grid changes: decoded blocks go
 };
 
 extern MachineState machine;
 
 // Sets every item that has a start value; leaves iw, ih, instr, escapeCount, quitRequested,
-// workCharged and frameTime alone.
+// workCharged and frameTime alone. Clearing the grid moves gridGeneration.
 void resetMachine();
 
 // The work meter. Instructions whose cost grows with their operands (shapes, texts, redraws,

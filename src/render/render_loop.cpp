@@ -71,7 +71,7 @@ bool traceAfterPass() {
 } // namespace
 
 void installRenderInstructions() {
-    plainTable['E' - kPlainFirst] = stopAtEnd;
+    setPlainHandler('E', stopAtEnd);
     InstructionHandler& frameWait = plainTable['j' - kPlainFirst];
     if (frameWait != frameWaitWatched) {
         realFrameWait = frameWait;

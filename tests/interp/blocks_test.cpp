@@ -305,7 +305,7 @@ TEST_F(BlocksTest, AHandlerInstalledLaterIsObeyed) {
     loadGrid("1w  D");
     refreshInPlaceKinds();
     EXPECT_EQ(runPasses(50), 50u);
-    plainTable['w' - kPlainFirst] = [] { push(7); };
+    setPlainHandler('w', [] { push(7); });
     EXPECT_EQ(runPasses(2), 2u);
     EXPECT_EQ(stackAt(0), 7.0);
 }

@@ -60,14 +60,14 @@ void pushSeven() {
 }
 
 void installStandIns() {
-    plainTable['E' - kPlainFirst] = requestQuit;
-    plainTable['U' - kPlainFirst] = showDebugMode;
-    plainTable['K' - kPlainFirst] = moveStackIndexOutOfRange;
-    plainTable['k' - kPlainFirst] = moveRegisterIndexOutOfRange;
-    plainTable['J' - kPlainFirst] = movePointerOutOfGrid;
-    plainTable['M' - kPlainFirst] = shrinkGrid;
-    plainTable['c' - kPlainFirst] = recordWhatAHandlerSees;
-    plainTable['I' - kPlainFirst] = chargeHalfTheBudget;
+    setPlainHandler('E', requestQuit);
+    setPlainHandler('U', showDebugMode);
+    setPlainHandler('K', moveStackIndexOutOfRange);
+    setPlainHandler('k', moveRegisterIndexOutOfRange);
+    setPlainHandler('J', movePointerOutOfGrid);
+    setPlainHandler('M', shrinkGrid);
+    setPlainHandler('c', recordWhatAHandlerSees);
+    setPlainHandler('I', chargeHalfTheBudget);
 }
 
 // Mostly the characters runPasses runs itself, with every other kind mixed in: the X prefix
@@ -138,7 +138,7 @@ void freshMachine() {
 void randomMachine(Random& random) {
     freshMachine();
     installStandIns();
-    if (random.below(8) == 0) plainTable['w' - kPlainFirst] = pushSeven;
+    if (random.below(8) == 0) setPlainHandler('w', pushSeven);
     const bool large = random.below(6) == 0;
     machine.iw = 1 + random.below(random.below(4) == 0 ? 3 : 12);
     machine.ih = 1 + random.below(random.below(4) == 0 ? 3 : 12);
@@ -275,7 +275,7 @@ TEST(RunPasses, LeavesTheMachineAsRunStepDoesForRandomProgramsAndStates) {
         restoreTouchable(start, width, height);
         putRing(machine.stack, startStack);
         putRing(machine.registers, startRegisters);
-        plainTable['w' - kPlainFirst] = duplicate;
+        setPlainHandler('w', duplicate);
         const uint32_t ran = runPasses(passes);
         SCOPED_TRACE("trial " + std::to_string(trial));
         const std::vector<Slot> stack = takeRing(machine.stack);
@@ -339,7 +339,7 @@ TEST_F(PassesTest, ReturnsAfterEachPassThatLeavesADebugModeToShow) {
 
 TEST_F(PassesTest, RunsTheHandlerInstalledOverACoreCharacter) {
     loadGrid("1w");
-    plainTable['w' - kPlainFirst] = pushSeven;
+    setPlainHandler('w', pushSeven);
     EXPECT_EQ(runPasses(2), 2u);
     EXPECT_EQ(stackContents(), (std::vector<double>{1, 7}));
     installCoreInstructions();

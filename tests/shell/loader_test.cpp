@@ -6,6 +6,7 @@
 #include "interp/cycle.h"
 #include "interp/grid_write.h"
 #include "interp/machine.h"
+#include "interp/passes.h"
 #include "media/events.h"
 #include "media/window.h"
 #include "shell/run_loop.h"
