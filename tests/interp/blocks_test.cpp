@@ -235,10 +235,21 @@ TEST_F(BlocksTest, ACycleOfNoOpsIsOneBlockOfTheCapsLength) {
     EXPECT_EQ(machine.ticks, 4000u + kBlockCap - 1);
 }
 
+// A character of each in-place kind that is one operation of a block: the literals and the
+// bodies, read from the in-place list.
+std::string oneOfEachBody() {
+    std::string characters;
+    for (const InPlaceRow& row : kInPlaceRows)
+        if (row.form == Form::literal || row.form == Form::stack || row.form == Form::readsIndex ||
+            row.form == Form::movesIndex || row.form == Form::setsIndex)
+            characters += row.characters[0];
+    return characters;
+}
+
 // Every body as the last operation of its block, which then ends the block itself: before a
 // '?', before a "w?" (whose copy the test leaves), and before a cell the table runs.
 TEST_F(BlocksTest, EveryBodyEndsItsBlockAsTheStepsWould) {
-    for (const char body : std::string("0.Dwsz+-*:\"'!=,()ud[]qWVpn")) {
+    for (const char body : oneOfEachBody()) {
         for (const char* ending : {"?", "w?", "X"}) {
             const std::string rows = std::string("37") + body + ending + " 5";
             SCOPED_TRACE(rows);

@@ -146,6 +146,10 @@ struct ModeCase {
     int32_t escapeCount;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class StringModes : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(StringModes, EndInTheMode) {

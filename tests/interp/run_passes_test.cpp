@@ -70,12 +70,18 @@ void installStandIns() {
     setPlainHandler('I', chargeHalfTheBudget);
 }
 
-// Mostly the characters runPasses runs itself, with every other kind mixed in: the X prefix
-// and strings, jumps and calls, counts, the stand-ins, and bytes outside the table.
-const std::string kAlphabet = std::string("0123456789.  ##@O`b;;??^^>>vv<<//\\\\DDwwsszz++--**::"
-                                          "\"\"''(())uudqqqQQQ"
-                                          "X\"NWYS$Z%~_VTopn&x|!=,Ggg[]aA{}EUKkJMcI") +
-                              '\0' + '\x7f' + '\xc8';
+// Mostly the characters runPasses runs itself, read from the in-place list (twice each but the
+// digits), with every other kind mixed in: the X prefix and strings, jumps and calls, counts,
+// the stand-ins, and bytes outside the table.
+std::string makeAlphabet() {
+    std::string alphabet;
+    for (const InPlaceRow& row : kInPlaceRows) {
+        alphabet += row.characters;
+        if (row.form != Form::literal) alphabet += row.characters;
+    }
+    return alphabet + "X\"NYS$Z~_To&x|GggaA{}EUKkJMcI" + '\0' + '\x7f' + '\xc8';
+}
+const std::string kAlphabet = makeAlphabet();
 
 const char* const kPieces[] = {"12",  ".25",  "3.1.4", "1w2",  "7 8",    "5#6",     "9v",
                                "4;5", "X\"a", "\"X",   "2+",   "0?v",    "X?",      "XG",
@@ -371,6 +377,39 @@ TEST_F(PassesTest, ExecutesACellRewrittenByTheInstructionBeforeIt) {
     EXPECT_EQ(runPasses(10), 10u);
     EXPECT_EQ(stackContents(), std::vector<double>{6});
     EXPECT_EQ(machine.grid[gridIndex(9, 0)], '"');
+}
+
+} // namespace
+
+namespace {
+
+// A row of the in-place list whose character the core's table does not hold would never run
+// in place; every other character runs through the table.
+TEST_F(CoreTest, EveryInPlaceCharacterRunsInPlaceWithTheCoreInstalled) {
+    refreshInPlaceKinds();
+    std::string inPlace;
+    for (const InPlaceRow& row : kInPlaceRows) {
+        for (const char* p = row.characters; *p; p++) {
+            const uint8_t c = static_cast<uint8_t>(*p);
+            inPlace += *p;
+            if (c == ' ') continue;
+            EXPECT_NE(findPlainRow(c), nullptr) << *p;
+            EXPECT_EQ(passKinds[c], row.kind) << *p;
+        }
+    }
+    for (uint32_t c = kPlainFirst; c < kPlainFirst + kPlainCount; c++) {
+        if (inPlace.find(static_cast<char>(c)) == std::string::npos) {
+            EXPECT_EQ(passKinds[c], Fast::handler) << static_cast<char>(c);
+        }
+    }
+}
+
+TEST_F(CoreTest, AHandlerSetOverAnInPlaceCharacterTakesItOutOfTheFastPaths) {
+    refreshInPlaceKinds();
+    ASSERT_EQ(passKinds['+'], Fast::add);
+    setPlainHandler('+', pushSeven);
+    refreshInPlaceKinds();
+    EXPECT_EQ(passKinds['+'], Fast::handler);
 }
 
 } // namespace
