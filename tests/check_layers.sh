@@ -2,8 +2,8 @@
 # Checks each folder of src/ against the layer map below: a folder includes only itself and
 # the folders its line names. interp, font and media stand alone; graphics uses those three;
 # shell uses graphics and what graphics may use; render uses shell and everything below it.
-# Prints every include the map does not allow and fails if there is one. The table in
-# CONTRIBUTING.md is this map.
+# Prints every include the map does not allow, and every use of the grid's storage outside
+# interp, and fails if there is one. The table in CONTRIBUTING.md is this map.
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 declare -A uses=(
@@ -26,6 +26,12 @@ for folder in "${!uses[@]}"; do
         fi
     done < <(grep -rHnE '^[[:space:]]*#[[:space:]]*include "[a-z_]+/' "$src/$folder" || true)
 done
+# The grid's storage is the core's: the rest reads gridView and writes through writeGridCell or
+# loadGridCells, so that the decoded blocks see every change.
+while IFS= read -r hit; do
+    echo "only src/interp may write the grid's storage: $hit"
+    status=1
+done < <(grep -rHnE 'grid_storage\.h|gridStorage' "$src" | grep -v "^$src/interp/" || true)
 for dir in "$src"/*/; do
     name=$(basename "$dir")
     if [[ -z "${uses[$name]+set}" ]]; then

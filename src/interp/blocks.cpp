@@ -10,6 +10,7 @@
 #include "interp/core_bodies.h"
 #include "interp/dispatch.h"
 #include "interp/grid_step.h"
+#include "interp/grid_storage.h"
 #include "interp/grid_write.h"
 #include "interp/pass_kinds.h"
 
@@ -282,7 +283,7 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
     // A breakpoint's cell ends the block before it, and starts none: its pass is the runner's.
     while (count < kBlockCap && !(blockCover[cell] & kCellRewritten) &&
            breakpoints.marked[cell] == 0) {
-        const uint8_t c = machine.grid[cell];
+        const uint8_t c = gridStorage[cell];
         const Fast k = kinds[c];
         if (k == Fast::handler) break;
         cover(cell);
@@ -407,13 +408,15 @@ void dropAllBlocks() {
 
 void checkBlocksFit() {
     if (pools.iw == machine.iw && pools.ih == machine.ih && pools.kinds == kindsVersion &&
-        pools.generation == machine.gridGeneration && pools.changes == coveredCellChanges)
+        pools.generation == gridGeneration && pools.changes == coveredCellChanges)
         return;
     dropAllBlocks();
+    // A new grid: what was written in the old one says nothing about its cells.
+    if (pools.generation != gridGeneration) std::memset(blockCover, 0, sizeof blockCover);
     pools.iw = machine.iw;
     pools.ih = machine.ih;
     pools.kinds = kindsVersion;
-    pools.generation = machine.gridGeneration;
+    pools.generation = gridGeneration;
 }
 
 BlockCounts blockCounts() {

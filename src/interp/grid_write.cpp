@@ -3,15 +3,16 @@
 
 #include <cstring>
 
+const uint8_t* const gridView = gridStorage;
 uint8_t blockCover[kGridSize * kGridSize];
 uint32_t coveredCellChanges = 0;
 
 void forgetBlocks() {
     std::memset(blockCover, 0, sizeof blockCover);
-    machine.gridGeneration++;
+    gridGeneration++;
 }
 
 void loadGridCells(const uint8_t* cells) {
-    std::memcpy(machine.grid, cells, sizeof machine.grid);
+    std::memcpy(gridStorage, cells, sizeof gridStorage);
     forgetBlocks();
 }

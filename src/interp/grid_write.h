@@ -12,7 +12,11 @@
 
 #include <cstdint>
 
+#include "interp/grid_storage.h"
 #include "interp/machine.h"
+
+// The grid as code outside the core reads it: kGridSize x kGridSize cells, column-major.
+extern const uint8_t* const gridView;
 
 constexpr uint8_t kCellCovered = 1;
 constexpr uint8_t kCellRewritten = 2;
@@ -22,7 +26,7 @@ extern uint8_t blockCover[kGridSize * kGridSize];
 // Moved by a write to a covered cell, or any other change that blocks covering a cell must see.
 extern uint32_t coveredCellChanges;
 
-// A new program: forgets what was written, and moves machine.gridGeneration so that every
+// A new program: forgets what was written, and moves gridGeneration so that every
 // block goes.
 void forgetBlocks();
 
@@ -31,7 +35,7 @@ void loadGridCells(const uint8_t* cells);
 
 // cell is gridIndex(x, y) of a cell inside the grid's storage.
 inline void writeGridCell(uint32_t cell, uint8_t byte) {
-    machine.grid[cell] = byte;
+    gridStorage[cell] = byte;
     if (__builtin_expect(blockCover[cell] & kCellCovered, 0)) {
         blockCover[cell] |= kCellRewritten;
         coveredCellChanges++;

@@ -1,9 +1,13 @@
-// The single machine record and its reset.
+// The single machine record, the grid's cells, and their reset.
 #include "interp/machine.h"
+
+#include "interp/grid_storage.h"
 
 #include <cstring>
 
 MachineState machine;
+alignas(4096) uint8_t gridStorage[kGridSize * kGridSize];
+uint32_t gridGeneration = 0;
 
 namespace {
 // Until a program is loaded the grid in use is one empty cell, so the pointer always wraps.
@@ -23,8 +27,8 @@ void resetMachine() {
     machine.registers[3] = 255.0;
     machine.registers[4] = 255.0;
     machine.rp = 0;
-    std::memset(machine.grid, 0, sizeof machine.grid);
-    machine.gridGeneration++;
+    std::memset(gridStorage, 0, sizeof gridStorage);
+    gridGeneration++;
     machine.ix = 0;
     machine.iy = 0;
     machine.id = 1;

@@ -21,18 +21,17 @@ struct ReturnEntry {
     int32_t column;
 };
 
-// Laid out for the step's speed: the three big arrays come first, each a whole number of
-// pages, and the scalars that every step reads and writes sit together after them, moved to
-// page offset kHotOffset. A load whose address matches a
-// pending store in its low 12 bits waits for it, so the scalars must not share page offsets
-// with the slots programs use most: the lowest stack slots and registers, and the first rows
-// of each column of the grid.
+// Laid out for the step's speed: the two big arrays come first, each a whole number of pages,
+// and the scalars that every step reads and writes sit together after them, moved to page
+// offset kHotOffset. A load whose address matches a pending store in its low 12 bits waits for
+// it, so the scalars must not share page offsets with the slots programs use most: the lowest
+// stack slots and registers, and the first rows of each column of the grid (whose cells live
+// with the grid, interp/grid_storage.h).
 constexpr uint32_t kHotOffset = 0x300;
 
 struct alignas(4096) MachineState {
     double stack[kRingSize];
     double registers[kRingSize];
-    uint8_t grid[kGridSize * kGridSize]; // column-major: cell (x, y) is x * kGridSize + y
     uint8_t hotPadding[kHotOffset];
     uint32_t sp;
     uint32_t rp;
@@ -55,13 +54,12 @@ struct alignas(4096) MachineState {
     int32_t regGroupCount;
     double frameDelay;
     double frameTime;
-    uint32_t gridGeneration; // moved whenever the whole grid changes: decoded blocks go
 };
 
 extern MachineState machine;
 
 // Sets every item that has a start value; leaves iw, ih, instr, escapeCount, quitRequested,
-// workCharged and frameTime alone. Clearing the grid moves gridGeneration.
+// workCharged and frameTime alone. Clears the grid (interp/grid_storage.h) too.
 void resetMachine();
 
 // The work meter. Instructions whose cost grows with their operands (shapes, texts, redraws,

@@ -8,9 +8,9 @@
 
 #include "interp/breakpoints.h"
 #include "interp/cycle.h"
+#include "interp/machine.h"
 #include "interp/pass_kinds.h"
 #include "interp/passes.h"
-#include "interp/machine.h"
 
 int32_t pollCounter = 0;
 void (*hostCheckInsideInstruction)() = nullptr;

@@ -2,6 +2,7 @@
 // machine record, exported to the page's JavaScript, so the panel shows the machine that runs
 // and never a copy of it, and the run controls the browser entry point obeys.
 #include "interp/breakpoints.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "shell/browser_run.h"
 
@@ -79,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE double browserRegister(uint32_t index) {
 
 EMSCRIPTEN_KEEPALIVE int32_t browserGridCell(uint32_t x, uint32_t y) {
     if (x >= kGridSize || y >= kGridSize) return 0;
-    return machine.grid[gridIndex(x, y)];
+    return gridView[gridIndex(x, y)];
 }
 
 // The page's controls, by number; the page gives whole numbers only.

@@ -29,7 +29,7 @@ Seen seen() {
     for (uint32_t i = 0; i < 16; i++) s.stack.push_back(stackAt(i));
     for (uint32_t x = 0; x < 64 && x < machine.iw; x++)
         for (uint32_t y = 0; y < 64 && y < machine.ih; y++)
-            s.grid.push_back(machine.grid[gridIndex(x, y)]);
+            s.grid.push_back(gridView[gridIndex(x, y)]);
     return s;
 }
 

@@ -127,7 +127,7 @@ void freshMachine() {
     clearInstructionTables();
     installCoreInstructions();
     for (uint32_t x = 0; x < lastWidth; x++)
-        std::memset(&machine.grid[gridIndex(x, 0)], 0, lastHeight);
+        std::memset(&gridStorage[gridIndex(x, 0)], 0, lastHeight);
     std::memset(machine.returnStack, 0, sizeof machine.returnStack);
     std::memset(machine.regGroup, 0, sizeof machine.regGroup);
     machine.regGroupCount = 0;
@@ -170,7 +170,7 @@ void randomMachine(Random& random) {
         if (random.below(3) == 0) piece = random.pick(kPieces);
         for (char c : piece) {
             if (i == machine.iw * machine.ih) break;
-            machine.grid[gridIndex(i % machine.iw, i / machine.iw)] = static_cast<uint8_t>(c);
+            writeGridCell(gridIndex(i % machine.iw, i / machine.iw), static_cast<uint8_t>(c));
             i++;
         }
     }
@@ -191,20 +191,20 @@ void randomMachine(Random& random) {
     machine.workCharged = random.below(2) ? 0 : kWorkBudget;
 }
 
-// What a pass can touch, apart from the rings: the grid in use and everything after the grid.
+// What a pass can touch, apart from the rings: the grid in use and everything after the rings.
 struct Touchable {
     std::vector<uint8_t> grid;
     std::vector<uint8_t> rest;
 };
 
-constexpr size_t kRest = offsetof(MachineState, grid) + sizeof machine.grid;
+constexpr size_t kRest = offsetof(MachineState, hotPadding);
 
 // The grid in use at the start: a pass writes cells only inside the grid in use, which never
 // grows while passes run.
 Touchable saveTouchable(uint32_t width, uint32_t height) {
     Touchable t;
     for (uint32_t x = 0; x < width; x++) {
-        const uint8_t* column = &machine.grid[gridIndex(x, 0)];
+        const uint8_t* column = &gridView[gridIndex(x, 0)];
         t.grid.insert(t.grid.end(), column, column + height);
     }
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&machine);
@@ -214,7 +214,7 @@ Touchable saveTouchable(uint32_t width, uint32_t height) {
 
 void restoreTouchable(const Touchable& t, uint32_t width, uint32_t height) {
     for (uint32_t x = 0; x < width; x++)
-        std::memcpy(&machine.grid[gridIndex(x, 0)], &t.grid[x * height], height);
+        std::memcpy(&gridStorage[gridIndex(x, 0)], &t.grid[x * height], height);
     std::memcpy(reinterpret_cast<uint8_t*>(&machine) + kRest, t.rest.data(), t.rest.size());
 }
 
@@ -376,7 +376,7 @@ TEST_F(PassesTest, ExecutesACellRewrittenByTheInstructionBeforeIt) {
     loadGrid("5#34#0#9Q ");
     EXPECT_EQ(runPasses(10), 10u);
     EXPECT_EQ(stackContents(), std::vector<double>{6});
-    EXPECT_EQ(machine.grid[gridIndex(9, 0)], '"');
+    EXPECT_EQ(gridView[gridIndex(9, 0)], '"');
 }
 
 } // namespace
