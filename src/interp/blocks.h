@@ -1,4 +1,4 @@
-// Decoded straight runs ("blocks") of the passes between polls.
+// Decoded straight runs ("blocks") of the fast path: superinstructions built from the program.
 //
 // A block starts at a (cell, direction) and follows the pointer's path through the instructions
 // whose effect on the path is fixed: the no-ops, literals, turns, mirrors and skips, and the
@@ -16,11 +16,11 @@
 
 #include <cstdint>
 
-// The most instructions in one block: far below the 4097 passes between polls, so that a
+// The most instructions in one block: far below a time slice of 4097 passes, so that a
 // block that does not fit the passes left costs the per-instruction loop little.
 constexpr uint32_t kBlockCap = 128;
 
-// What the passes between polls hold, by reference: runBlocks reads it as it starts and writes
+// What the fast path holds, by reference: runBlocks reads it as it starts and writes
 // it back as it hands the passes back, each item on its own, so that no later read of two at
 // once has to wait for two separate writes.
 struct BlockRun {

@@ -40,14 +40,14 @@ struct Hot {
 
 // The machine as the loop keeps it: the hot part, and what changes only at a turn or when a
 // pass runs through the machine.
-struct Stretch {
+struct Slice {
     Hot hot;
     uint32_t id;
     uint32_t ticks0;    // ticks before the first pass
     uint32_t passes;    // passes asked for
     uint32_t columnEnd; // iw * kGridSize
     uint32_t lastRow;   // ih - 1
-    bool held;          // these fields, not the machine, hold the state
+    bool inFastPath;    // these fields, not the machine, hold the state
 };
 
 [[gnu::always_inline]] inline bool inLoopState() {
@@ -57,7 +57,7 @@ struct Stretch {
 }
 
 // The points where the host, runStep and the debug display look at the machine.
-[[gnu::always_inline]] inline void store(const Stretch& s) {
+[[gnu::always_inline]] inline void store(const Slice& s) {
     machine.ix = s.hot.cell / kGridSize;
     machine.iy = s.hot.cell % kGridSize;
     machine.id = s.id;
@@ -67,13 +67,13 @@ struct Stretch {
     machine.ticks = s.ticks0 + (s.passes - s.hot.left);
 }
 
-// Reads the machine back; held tells whether the next pass can run in the loop.
-[[gnu::always_inline]] inline void load(Stretch& s) {
+// Reads the machine back; inFastPath tells whether the next pass can run in the loop.
+[[gnu::always_inline]] inline void load(Slice& s) {
     s.ticks0 = machine.ticks - (s.passes - s.hot.left);
     s.hot.c = static_cast<uint32_t>(machine.instr);
     s.hot.dc = machine.dc;
-    s.held = inLoopState();
-    if (!s.held) return;
+    s.inFastPath = inLoopState();
+    if (!s.inFastPath) return;
     s.hot.cell = gridIndex(machine.ix, machine.iy);
     s.id = machine.id;
     s.hot.sp = machine.sp;
@@ -91,7 +91,7 @@ enum class Next : uint8_t { fresh, turned, outOfLoop, stop };
 // rows of interp/core_bodies.h by their form; only the literals are written here. With Marks
 // it also stops before a breakpoint's cell, which the runner's pass is.
 // Cache-line aligned: where the bodies fall measurably moves the dispatch's speed.
-template <uint32_t D, bool Marks> [[gnu::aligned(64)]] Next runFacing(Stretch& state, Next how) {
+template <uint32_t D, bool Marks> [[gnu::aligned(64)]] Next runFacing(Slice& state, Next how) {
 #if KV_THREADED_DISPATCH
     static const void* const kBodies[] = {&&handler,
 #define KV_LABEL(kind, ...) &&kind,
@@ -227,11 +227,11 @@ done:
 
 uint32_t runPassesInPlace(uint32_t passes) {
     if (passes == 0 || hostMustLookFirst()) return 0;
-    Stretch s{};
+    Slice s{};
     s.passes = passes;
     s.hot.left = passes;
     load(s);
-    if (!s.held) return 0;
+    if (!s.inFastPath) return 0;
     Next next = Next::fresh;
     // Passes the per-instruction loop runs before the blocks go on: one for a cell rewritten
     // while covered, or all that are left once the next block is longer than they are.

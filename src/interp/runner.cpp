@@ -1,4 +1,4 @@
-// The shared run loop (runner.h). The stretches between polls go to runPasses whole, unless a
+// The shared run loop (runner.h). The time slices between polls go to runPasses whole, unless a
 // hook watches every pass; then runPassesInPlace gets one pass at a time, so that either way
 // the same code runs each pass. A pass at a breakpoint runs here, through runStep, once the
 // host has seen it. Everything
