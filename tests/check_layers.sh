@@ -31,7 +31,7 @@ done
 while IFS= read -r hit; do
     echo "only src/interp may write the grid's storage: $hit"
     status=1
-done < <(grep -rHnE 'grid_storage\.h|gridStorage' "$src" | grep -v "^$src/interp/" || true)
+done < <(grep -rHnE '\bgridCells\b' "$src" | grep -v "^$src/interp/" || true)
 for dir in "$src"/*/; do
     name=$(basename "$dir")
     if [[ -z "${uses[$name]+set}" ]]; then

@@ -10,7 +10,6 @@
 #include "interp/core_bodies.h"
 #include "interp/dispatch.h"
 #include "interp/grid_step.h"
-#include "interp/grid_storage.h"
 #include "interp/grid_write.h"
 #include "interp/pass_kinds.h"
 
@@ -283,7 +282,7 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
     // A breakpoint's cell ends the block before it, and starts none: its pass is the runner's.
     while (count < kBlockCap && !(blockCover[cell] & kCellRewritten) &&
            breakpoints.marked[cell] == 0) {
-        const uint8_t c = gridStorage[cell];
+        const uint8_t c = machine.gridCells[cell];
         const Fast k = kinds[c];
         if (k == Fast::handler) break;
         cover(cell);

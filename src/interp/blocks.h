@@ -1,17 +1,7 @@
-// Decoded straight runs ("blocks") of the fast path: superinstructions built from the program.
-//
-// A block starts at a (cell, direction) and follows the pointer's path through the instructions
-// whose effect on the path is fixed: the no-ops, literals, turns, mirrors and skips, and the
-// in-place bodies of interp/core_bodies.h. It ends at '?' (whose two successors it knows),
-// before a cell the passes cannot run in place, or at kBlockCap instructions. Decoding keeps
-// only what has an effect at run time: the no-ops, turns and skips cost nothing, a literal that
-// starts inside the block is one push of the constant the digit bodies give, and the block's
-// instruction count is taken at once. Blocks link to their successors as they are first
-// reached, so that a loop runs from block to block without a look-up.
-//
-// Storage is static and allocated once; when a pool fills, every block is dropped and decoding
-// starts again. A write to a covered cell drops them too (interp/grid_write.h), as does a
-// breakpoint set or cleared on one (interp/breakpoints.h).
+// Blocks: straight runs of in-place instructions decoded once into operations (superinstructions
+// of the program), keyed by their first cell and direction and linked to the blocks after them,
+// so that a loop runs from block to block without a look-up. Storage is static; a full pool, a
+// write to a covered cell (interp/grid_write.h) or a breakpoint set on one drops every block.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +27,13 @@ struct BlockRun {
 // the passes left.
 enum class BlockStop : uint8_t { tableCell, rewrittenCell, tooLong };
 
+// A block follows the pointer's path through the instructions whose effect on it is fixed: the
+// no-ops, literals, turns, mirrors and skips, and the bodies of interp/core_bodies.h. It ends at
+// '?' (whose two successors it knows), before a cell the fast path cannot run or a breakpoint,
+// or at kBlockCap instructions. Decoding keeps only what has an effect at run time: no-ops,
+// turns and skips cost nothing, a literal that starts inside the block is one push of its
+// constant, and the block's instruction count is taken at once.
+//
 // Runs blocks back to back from r's cell and direction while the next block fits the passes
 // left, in the grid in use whose last column starts at columnEnd - kGridSize and whose last
 // row is lastRow. Needs the machine in the state the passes run in place (normal mode, sp and

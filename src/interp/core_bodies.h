@@ -267,7 +267,7 @@ template <typename S> inline uint32_t poppedCell(S& s, uint32_t w, uint32_t h) {
 // ( y x -- c )
 template <typename S> inline void getCell(S& s, uint32_t w, uint32_t h) {
     const uint32_t cell = poppedCell(s, w, h);
-    s.push(gridStorage[cell]);
+    s.push(machine.gridCells[cell]);
 }
 
 // ( c y x -- )

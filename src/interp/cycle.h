@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "interp/grid_step.h"
-#include "interp/grid_storage.h"
 #include "interp/instruction_table.h"
 #include "interp/machine.h"
 
@@ -77,7 +76,7 @@ inline uint32_t cellUnderPointer() {
 // Fetches the cell under the pointer, brings sp and rp into range, records instr, executes
 // the character, steps the pointer with wrap-around and counts the instruction.
 inline void runStep() {
-    uint32_t c = gridStorage[cellUnderPointer()];
+    uint32_t c = machine.gridCells[cellUnderPointer()];
     if (machine.sp > kRingMask) machine.sp &= kRingMask;
     machine.instr = static_cast<int32_t>(c);
     if (machine.rp > kRingMask) machine.rp &= kRingMask;

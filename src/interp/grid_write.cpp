@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-const uint8_t* const gridView = gridStorage;
+const uint8_t* const gridView = machine.gridCells;
 uint8_t blockCover[kGridSize * kGridSize];
 uint32_t coveredCellChanges = 0;
 
@@ -13,6 +13,6 @@ void forgetBlocks() {
 }
 
 void loadGridCells(const uint8_t* cells) {
-    std::memcpy(gridStorage, cells, sizeof gridStorage);
+    std::memcpy(machine.gridCells, cells, sizeof machine.gridCells);
     forgetBlocks();
 }

@@ -1,12 +1,9 @@
 // The single machine record, the grid's cells, and their reset.
 #include "interp/machine.h"
 
-#include "interp/grid_storage.h"
-
 #include <cstring>
 
 MachineState machine;
-alignas(4096) uint8_t gridStorage[kGridSize * kGridSize];
 uint32_t gridGeneration = 0;
 
 namespace {
@@ -27,7 +24,7 @@ void resetMachine() {
     machine.registers[3] = 255.0;
     machine.registers[4] = 255.0;
     machine.rp = 0;
-    std::memset(gridStorage, 0, sizeof gridStorage);
+    std::memset(machine.gridCells, 0, sizeof machine.gridCells);
     gridGeneration++;
     machine.ix = 0;
     machine.iy = 0;

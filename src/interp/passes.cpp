@@ -12,7 +12,6 @@
 #include "interp/cycle.h"
 #include "interp/dispatch.h"
 #include "interp/grid_step.h"
-#include "interp/grid_storage.h"
 #include "interp/pass_kinds.h"
 
 namespace {
@@ -118,7 +117,7 @@ template <uint32_t D, bool Marks> [[gnu::aligned(64)]] Next runFacing(Slice& sta
     do {                                                                                           \
         if constexpr (Marks)                                                                       \
             if (breakpoints.marked[s.cell] != 0) goto handler;                                     \
-        s.c = gridStorage[s.cell];                                                                 \
+        s.c = machine.gridCells[s.cell];                                                           \
         KV_DISPATCH(kind[s.c]);                                                                    \
     } while (0)
 #define KV_PASS_DONE()                                                                             \

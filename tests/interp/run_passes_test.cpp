@@ -127,7 +127,7 @@ void freshMachine() {
     clearInstructionTables();
     installCoreInstructions();
     for (uint32_t x = 0; x < lastWidth; x++)
-        std::memset(&gridStorage[gridIndex(x, 0)], 0, lastHeight);
+        std::memset(&machine.gridCells[gridIndex(x, 0)], 0, lastHeight);
     std::memset(machine.returnStack, 0, sizeof machine.returnStack);
     std::memset(machine.regGroup, 0, sizeof machine.regGroup);
     machine.regGroupCount = 0;
@@ -214,7 +214,7 @@ Touchable saveTouchable(uint32_t width, uint32_t height) {
 
 void restoreTouchable(const Touchable& t, uint32_t width, uint32_t height) {
     for (uint32_t x = 0; x < width; x++)
-        std::memcpy(&gridStorage[gridIndex(x, 0)], &t.grid[x * height], height);
+        std::memcpy(&machine.gridCells[gridIndex(x, 0)], &t.grid[x * height], height);
     std::memcpy(reinterpret_cast<uint8_t*>(&machine) + kRest, t.rest.data(), t.rest.size());
 }
 
