@@ -406,10 +406,10 @@ TEST_F(CoreTest, EveryInPlaceCharacterRunsInPlaceWithTheCoreInstalled) {
 
 TEST_F(CoreTest, AHandlerSetOverAnInPlaceCharacterTakesItOutOfTheFastPaths) {
     refreshInPlaceKinds();
-    ASSERT_EQ(passKinds['+'], Fast::add);
+    ASSERT_EQ(passKinds[uint8_t{'+'}], Fast::add);
     setPlainHandler('+', pushSeven);
     refreshInPlaceKinds();
-    EXPECT_EQ(passKinds['+'], Fast::handler);
+    EXPECT_EQ(passKinds[uint8_t{'+'}], Fast::handler);
 }
 
 } // namespace
