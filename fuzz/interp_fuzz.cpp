@@ -137,13 +137,32 @@ template <bool Extended, uint8_t C> void realHandler() {
         realPlain[C - kPlainFirst]();
 }
 
+// An Escape in the answer makes E open the menu, whose pages read keys past the answer. Each
+// wait that then finds the queue dry gets the next of these, which between them leave every
+// page: 0 the memory editor, Execute Command, the debug-mode page and a key wait, Enter a text
+// entry, 1 the main menu. Only inside E, whose waits poll a fixed number of times.
+constexpr uint8_t kDryKeys[] = {'0', 13, '1'};
+uint32_t dryKeysGiven = 0;
+
+bool answerDryWait(EmptyQueue who) {
+    if (who != EmptyQueue::inputWait) return false;
+    const uint8_t c = kDryKeys[dryKeysGiven++ % sizeof kDryKeys];
+    queueKeyDown(c, c);
+    return true;
+}
+
 // A key wait, a prompt, the frame wait or the end: answered before it runs.
 template <bool Extended, uint8_t C> void waiting() {
     if (budget.waitsLeft == 0) return endRun();
     budget.waitsLeft--;
     prepareAnswer(budget.answers);
     if (C == 'j') machine.frameDelay = std::min(machine.frameDelay, kFrameDelayCap);
+    if (C == 'E') {
+        dryKeysGiven = 0;
+        setEmptyQueueHook(answerDryWait);
+    }
     realHandler<Extended, C>();
+    if (C == 'E') setEmptyQueueHook(nullptr);
     if (C == 'j') machine.frameTime = machine.ticks;
     if (C == 'E') endRun();
 }
