@@ -574,6 +574,10 @@ out:
         id = ended->id;
         c = ended->last;
     }
+    // Inside a block an index moved past the bank stays there until the next block starts; the
+    // step brings it back at the pass after the one that moved it, so it is back here unless
+    // that pass was the last.
+    if (machine.rp > kRingMask && !movesIndexOut(passKinds[c])) machine.rp &= kRingMask;
     s.store();
     r.cell = cell;
     r.id = id;

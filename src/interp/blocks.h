@@ -38,7 +38,8 @@ enum class BlockStop : uint8_t { tableCell, rewrittenCell, tooLong };
 // left, in the grid in use whose last column starts at columnEnd - kGridSize and whose last
 // row is lastRow. Needs the machine in the state the passes run in place (normal mode, sp and
 // rp in range, the pointer inside the grid). Leaves r, machine.rp, the rings and the grid
-// exactly as running the same passes one at a time would; rp may be left past the bank.
+// exactly as running the same passes one at a time would: rp is left past the bank only by a last
+// pass that moved it there.
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow);
 
 // Drops every block when the grid in use, its cells or the byte kinds have changed since the

@@ -95,6 +95,11 @@ static_assert(formOf(Fast::faceRight) == Form::turn && turnedBy(Fast::faceUp, 2)
                   turnedBy(Fast::faceLeft, 0) == 3,
               "the turns set the directions they are named after");
 
+// Whether a kind's pass may leave rp past the bank for the next pass to bring back.
+constexpr bool movesIndexOut(Fast f) {
+    return formOf(f) == Form::movesIndex || formOf(f) == Form::setsIndex;
+}
+
 // The kinds of the 256 bytes for the plain table as refreshInPlaceKinds last worked them out.
 extern const Fast* const passKinds;
 // Bumped whenever the kinds change, so that decoded blocks know to go.

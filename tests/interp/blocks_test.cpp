@@ -151,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "1048575#]>u[D(w)u[Du[Dd[Dd[Dd[D v\n          ^                     <\n",
                   5000,
                   {}},
+        // A block that moves the index off the bank and then runs on: the next pass brings it
+        // back in, also where the passes end with the block.
+        BlockCase{"IndexOffTheBankThenTheBlocksEnd", "d  X", 3, {}},
         // The memory editor's write, through writeGridCell, into a loop already running.
         BlockCase{"WriteFromOutsideIsSeenAtOnce",
                   ">1+  v\n^    <\n",
