@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/runner.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool loadProgram(const char* path) {
     uint32_t width = 0, startX = 0, startY = 0;
     for (; i < bytes.size() && bytes[i] >= 32; i++, width++) {
         if (width == kGridSize) return false;
-        machine.grid[gridIndex(width, 0)] = bytes[i];
+        writeGridCell(gridIndex(width, 0), bytes[i]);
         if (bytes[i] == '@') startX = width, startY = 0;
     }
     if (width == 0) return false;
@@ -67,7 +68,7 @@ bool loadProgram(const char* path) {
     for (; i < bytes.size(); i++) {
         if (bytes[i] < 32) continue;
         if (y == kGridSize) return false;
-        machine.grid[gridIndex(x, y)] = bytes[i];
+        writeGridCell(gridIndex(x, y), bytes[i]);
         if (bytes[i] == '@') startX = x, startY = y;
         if (++x == width) x = 0, y++;
     }
@@ -177,7 +178,7 @@ bool runAll(const char* path, const char* only) {
 
 int main(int argc, char** argv) {
     installCoreInstructions();
-    plainTable['E' - kPlainFirst] = stopAtEnd;
+    setPlainHandler('E', stopAtEnd);
     const char* only = nullptr;
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--loop") == 0) {

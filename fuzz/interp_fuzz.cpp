@@ -12,7 +12,9 @@
 //   1 byte    number of registers to set (modulo 9)
 //   3 bytes   mouse buttons (1 left, 2 middle, 4 right) and in the high 5 bits a resize r,
 //             mouse x, mouse y; with r above 0, each poll resizes the grid in use by r cells
-//             a side, as the memory editor may between two runs (pollFuzzHost)
+//             a side, as the memory editor may between two runs (pollFuzzHost); an odd mouse
+//             x also sets a breakpoint on cell (x mod w, y mod h), at which the first run
+//             pauses every other time it arrives and then goes on
 //   1 byte    length of the typed answer (modulo 5), then that many characters
 //   values    the stack values, then per register a 2-byte selector and a value
 //   the rest  the grid, row by row; cells it does not reach hold 0
@@ -35,6 +37,7 @@
 #include "graphics/graphics_ops.h"
 #include "graphics/random.h"
 #include "headless.h"
+#include "interp/breakpoints.h"
 #include "interp/cycle.h"
 #include "interp/grid_write.h"
 #include "interp/machine.h"
@@ -54,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,13 +137,32 @@ template <bool Extended, uint8_t C> void realHandler() {
         realPlain[C - kPlainFirst]();
 }
 
+// An Escape in the answer makes E open the menu, whose pages read keys past the answer. Each
+// wait that then finds the queue dry gets the next of these, which between them leave every
+// page: 0 the memory editor, Execute Command, the debug-mode page and a key wait, Enter a text
+// entry, 1 the main menu. Only inside E, whose waits poll a fixed number of times.
+constexpr uint8_t kDryKeys[] = {'0', 13, '1'};
+uint32_t dryKeysGiven = 0;
+
+bool answerDryWait(EmptyQueue who) {
+    if (who != EmptyQueue::inputWait) return false;
+    const uint8_t c = kDryKeys[dryKeysGiven++ % sizeof kDryKeys];
+    queueKeyDown(c, c);
+    return true;
+}
+
 // A key wait, a prompt, the frame wait or the end: answered before it runs.
 template <bool Extended, uint8_t C> void waiting() {
     if (budget.waitsLeft == 0) return endRun();
     budget.waitsLeft--;
     prepareAnswer(budget.answers);
     if (C == 'j') machine.frameDelay = std::min(machine.frameDelay, kFrameDelayCap);
+    if (C == 'E') {
+        dryKeysGiven = 0;
+        setEmptyQueueHook(answerDryWait);
+    }
     realHandler<Extended, C>();
+    if (C == 'E') setEmptyQueueHook(nullptr);
     if (C == 'j') machine.frameTime = machine.ticks;
     if (C == 'E') endRun();
 }
@@ -157,10 +180,10 @@ void clockFromTicks() {
 template <bool Extended, uint8_t C> void wrap(InstructionHandler handler) {
     if constexpr (Extended) {
         realExtended[C - kExtendedFirst] = extendedTable[C - kExtendedFirst];
-        extendedTable[C - kExtendedFirst] = handler;
+        setExtendedHandler(C, handler);
     } else {
         realPlain[C - kPlainFirst] = plainTable[C - kPlainFirst];
-        plainTable[C - kPlainFirst] = handler;
+        setPlainHandler(C, handler);
     }
 }
 
@@ -177,7 +200,7 @@ void installWrappers() {
     wrapWaits<true, 'I'>();
     wrapHeavy<false, 'B', 'C', 'F', 'L', 'R', 'Y', 'Z', 'c', 'f', 'i', 'l'>();
     wrapHeavy<true, 'S', 'X', 'r', 's', 'w'>();
-    plainTable['t' - kPlainFirst] = clockFromTicks;
+    setPlainHandler('t', clockFromTicks);
 }
 
 // ---- the host of both runs ----
@@ -204,8 +227,16 @@ void showDebugStepBriefly() {
     updateDisplay();
 }
 
-const RunHost kFuzzHost = {pollFuzzHost, showDebugStepBriefly, checkHostInside, nullptr, nullptr,
-                           nullptr};
+// Pauses at every other arrival at a breakpoint, so that both the pause and the pass after it
+// are exercised.
+bool pauseAtEveryOtherBreakpoint() {
+    static uint32_t arrivals = 0;
+    return (++arrivals & 1u) == 0;
+}
+
+const RunHost kFuzzHost = {
+    pollFuzzHost, showDebugStepBriefly,       checkHostInside, nullptr, nullptr,
+    nullptr,      pauseAtEveryOtherBreakpoint};
 
 // The run loop in its plainest form: the poll when 4096 passes have run since the
 // last (or the work is over the budget), then runStep, then the debug display.
@@ -254,9 +285,8 @@ Answers readCase(Reader& in) {
     const size_t rows = height != 0 ? (height - 1) % kGridSize + 1
                                     : std::min<size_t>((cells + width - 1) / width, kGridSize);
     for (size_t i = 0; i < rows * width && in.at < in.size; i++)
-        machine
-            .grid[gridIndex(static_cast<uint32_t>(i % width), static_cast<uint32_t>(i / width))] =
-            in.byte();
+        writeGridCell(gridIndex(static_cast<uint32_t>(i % width), static_cast<uint32_t>(i / width)),
+                      in.byte());
     machine.iw = width;
     machine.ih = rows == 0 ? 1 : static_cast<uint32_t>(rows);
     return answers;
@@ -287,7 +317,7 @@ bool sameValues(const double* a, const double* b, size_t count) {
 }
 
 bool sameMachine(const MachineState& a, const MachineState& b) {
-    const size_t rest = offsetof(MachineState, grid);
+    const size_t rest = offsetof(MachineState, hotPadding);
     return sameValues(a.stack, b.stack, kRingSize) &&
            sameValues(a.registers, b.registers, kRingSize) &&
            std::memcmp(reinterpret_cast<const char*>(&a) + rest,
@@ -306,6 +336,8 @@ void startRun(const Answers& answers, const RandomState& random) {
 
 MachineState start;
 MachineState shipped;
+std::vector<uint8_t> startGrid(size_t{kGridSize} * kGridSize);
+std::vector<uint8_t> shippedGrid(size_t{kGridSize} * kGridSize);
 
 } // namespace
 
@@ -328,19 +360,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine.workCharged = 0;
     machine.frameTime = 0;
     std::memcpy(&start, &machine, sizeof machine);
+    std::copy(gridView, gridView + startGrid.size(), startGrid.begin());
 
     startRun(answers, random);
     std::memcpy(&machine, &start, sizeof machine);
-    // The grid was written behind the blocks' back: none may stay from an earlier case.
-    dropAllBlocks();
+    // A new grid for the blocks: nothing may stay from an earlier case.
+    loadGridCells(startGrid.data());
     resetRunner();
-    runProgram(kFuzzHost, kMaxSteps);
+    if (answers.mouseX & 1)
+        setBreakpoint(gridIndex(static_cast<uint32_t>(answers.mouseX) % machine.iw,
+                                static_cast<uint32_t>(answers.mouseY) % machine.ih),
+                      true);
+    for (uint64_t left = kMaxSteps; left > 0;) {
+        const RunResult r = runProgram(kFuzzHost, left);
+        left -= r.passes;
+        if (r.end != RunEnd::paused) break;
+    }
+    clearBreakpoints();
     checkInvariants();
     std::memcpy(&shipped, &machine, sizeof machine);
+    std::copy(gridView, gridView + shippedGrid.size(), shippedGrid.begin());
 
     startRun(answers, random);
     std::memcpy(&machine, &start, sizeof machine);
+    loadGridCells(startGrid.data());
     runStepByStep();
-    if (!sameMachine(machine, shipped)) std::abort();
+    if (!sameMachine(machine, shipped) ||
+        !std::equal(shippedGrid.begin(), shippedGrid.end(), gridView))
+        std::abort();
     return 0;
 }

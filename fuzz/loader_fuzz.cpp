@@ -7,6 +7,7 @@
 // is queued before each load and must be gone exactly when the file was refused or cut.
 #include "code_file_layout.h"
 #include "headless.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/test_input.h"
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What the loader relies on from the reset before it, without the rest of the reset:
     // clearing the whole machine and canvas would take most of each run.
-    std::memset(machine.grid, 0, sizeof machine.grid);
+    static const std::vector<uint8_t> empty(size_t{kGridSize} * kGridSize, 0);
+    loadGridCells(empty.data());
     machine.id = 1;
     resetInput();
     // The loader's message waits for a key; this one answers it.
@@ -66,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!expected.cutUnclear && waited != (expected.refused || expected.cut)) std::abort();
     if (expected.refused) {
         if (machine.iw != 1 || machine.ih != 1 || machine.ix != 0 || machine.iy != 0 ||
-            machine.id != 0 || machine.grid[0] != 0)
+            machine.id != 0 || gridView[0] != 0)
             std::abort();
         return 0;
     }
     if (machine.iw != expected.width || machine.ih != expected.height ||
         machine.ix != expected.startX || machine.iy != expected.startY || machine.id != 1)
         std::abort();
-    if (std::memcmp(machine.grid, expected.grid.data(), expected.grid.size()) != 0) std::abort();
+    if (std::memcmp(gridView, expected.grid.data(), expected.grid.size()) != 0) std::abort();
     return 0;
 }

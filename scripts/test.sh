@@ -31,6 +31,11 @@ echo "== the Debian package with the playground in it"
 scripts/package.sh build >/dev/null
 (cd build && ctest --output-on-failure -L install)
 
+echo "== portable dispatch: the core's tests, the fast paths against the plain step"
+cmake -S . -B build-switch -DKORVANE_DISPATCH=switch >/dev/null
+cmake --build build-switch -j "$jobs" --target interp_tests
+build-switch/interp_tests --gtest_brief=1
+
 echo "== clang build, warnings as errors (everything, unoptimised)"
 cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 \

@@ -6,63 +6,98 @@
 // map.
 #include "interp/blocks.h"
 
+#include "interp/breakpoints.h"
 #include "interp/core_bodies.h"
-#include "interp/cycle.h"
+#include "interp/dispatch.h"
+#include "interp/grid_step.h"
 #include "interp/grid_write.h"
 #include "interp/pass_kinds.h"
 
 #include <cstring>
 
-uint8_t blockCover[kGridSize * kGridSize];
 uint32_t blockDrops = 0;
 
 namespace {
 
 // The operations that run one body each, with what that body is in runBlocks (where s is the
-// stack, op the operation and shape the grid). Any of them can be the last of its block.
-#define KV_BLOCK_BODIES(X)                                                                         \
-    X(pushConstant, s.push(op->value))                                                             \
-    X(digit, body::digit(s, op->digit))                                                            \
-    X(point, body::point(s))                                                                       \
-    X(drop, body::drop(s))                                                                         \
-    X(duplicate, body::duplicate(s))                                                               \
-    X(swapTop, body::swapTop(s))                                                                   \
-    X(rotateThree, body::rotateThree(s))                                                           \
-    X(add, body::add(s))                                                                           \
-    X(subtract, body::subtract(s))                                                                 \
-    X(multiply, body::multiply(s))                                                                 \
-    X(divide, body::divide(s))                                                                     \
-    X(increment, body::increment(s))                                                               \
-    X(decrement, body::decrement(s))                                                               \
-    X(logicalNot, body::logicalNot(s))                                                             \
-    X(equal, body::equal(s))                                                                       \
-    X(greater, body::greater(s))                                                                   \
-    X(pushRegister, body::pushRegister(s))                                                         \
-    X(popRegister, body::popRegister(s))                                                           \
-    /* Each pass starts with rp in range, as the step brings it: u, d and ] may leave it out. */   \
-    X(nextRegister, machine.rp &= kRingMask; body::nextRegister())                                 \
-    X(previousRegister, machine.rp &= kRingMask; body::previousRegister())                         \
-    X(pushIndex, machine.rp &= kRingMask; body::pushIndex(s))                                      \
-    X(popIndex, body::popIndex(s))                                                                 \
-    X(getCell, body::getCell(s, shape.width, shape.height))                                        \
-    X(duplicateTwo, body::duplicateTwo(s))                                                         \
-    X(remainder, body::remainder(s))                                                               \
-    X(squareRoot, body::squareRoot(s))                                                             \
-    X(pushPi, body::pushPi(s))                                                                     \
-    X(push255, body::push255(s))
+// stack, op the operation and g the grid): the literal's, then one for each row of the stack
+// and index forms. Any of them can be the last of its block. Each use defines KV_BLOCK_OP.
+#define KV_FORM_noOp(...)
+#define KV_FORM_literal(...)
+#define KV_FORM_turn(...)
+#define KV_FORM_skip(...)
+#define KV_FORM_test(...)
+#define KV_FORM_write(...)
+#define KV_FORM_stack(kind, expression) KV_BLOCK_OP(kind, expression)
+#define KV_FORM_setsIndex(kind, expression) KV_BLOCK_OP(kind, expression)
+// Each pass starts with rp in range, as the step brings it: u, d and ] may leave it out.
+#define KV_FORM_readsIndex(kind, expression) KV_BLOCK_OP(kind, machine.rp &= kRingMask; expression)
+#define KV_FORM_movesIndex(kind, expression) KV_BLOCK_OP(kind, machine.rp &= kRingMask; expression)
+#define KV_ROW_OPS KV_IN_PLACE_INSTRUCTIONS(KV_FOR_FORM)
+#define KV_BLOCK_BODIES                                                                            \
+    KV_BLOCK_OP(pushConstant, s.push(op->value))                                                   \
+    KV_BLOCK_OP(digit, body::digit(s, op->digit))                                                  \
+    KV_BLOCK_OP(point, body::point(s))                                                             \
+    KV_ROW_OPS
 
-#define KV_OP_NAME(name, ...) name,
+#define KV_BLOCK_OP(name, ...) name,
 enum class Op : uint8_t {
-    KV_BLOCK_BODIES(KV_OP_NAME) // then the operations that are not one body:
-    putCell,                    // followed by its exit
+    KV_BLOCK_BODIES // then the operations that are not one body:
+        putCell,    // followed by its exit
     end,
     skipIfZeroEnd,
     duplicateSkipIfZeroEnd,
     tableCell,
     rewrittenCell,
 };
-#undef KV_OP_NAME
+#undef KV_BLOCK_OP
 constexpr uint32_t kBodyOps = static_cast<uint32_t>(Op::putCell);
+
+// The operation of each kind that is one body, by construction from the same rows; Op::end for
+// the kinds the decoder handles itself.
+struct OperationTable {
+    Op of[kInPlaceKinds + 1];
+};
+constexpr OperationTable makeOperationTable() {
+    OperationTable t{};
+    for (Op& op : t.of) op = Op::end;
+#define KV_BLOCK_OP(kind, ...) t.of[static_cast<uint32_t>(Fast::kind)] = Op::kind;
+    KV_ROW_OPS
+#undef KV_BLOCK_OP
+    return t;
+}
+constexpr OperationTable kOperationOf = makeOperationTable();
+
+constexpr bool everyBodyFormHasAnOperation() {
+    for (const InPlaceRow& row : kInPlaceRows) {
+        const bool body = row.form == Form::stack || row.form == Form::readsIndex ||
+                          row.form == Form::movesIndex || row.form == Form::setsIndex;
+        if (body != (kOperationOf.of[static_cast<uint32_t>(row.kind)] != Op::end)) return false;
+    }
+    return true;
+}
+static_assert(everyBodyFormHasAnOperation(), "an operation for each body, and only for them");
+
+// Every place in runBlocks that an operation's code can be: each body operation, and the same as
+// the last of its block for each way a block can end; then the other operations.
+#define KV_BLOCK_OP(name, ...) name, name##End, name##Skip, name##DuplicateSkip,
+enum class Code : uint16_t {
+    KV_BLOCK_BODIES putCell,
+    end,
+    skipIfZeroEnd,
+    duplicateSkipIfZeroEnd,
+    tableCellStop,
+    rewrittenCellStop,
+    count
+};
+#undef KV_BLOCK_OP
+
+// An operation's code: the address of its place with threaded dispatch, else its number.
+#if KV_THREADED_DISPATCH
+using CodeRef = const void*;
+#else
+using CodeRef = Code;
+#endif
 
 // Where a block stops when the write of its Q dropped the blocks: the cell after the Q, the
 // direction there and the instructions up to and including it.
@@ -72,10 +107,10 @@ struct PutCellExit {
     uint8_t id;
 };
 
-// One operation of a block: the address of its code in runBlocks, and its operand. A putCell
-// takes two, the second holding its exit.
+// One operation of a block: its code in runBlocks, and its operand. A putCell takes two, the
+// second holding its exit.
 struct BlockOp {
-    const void* code;
+    CodeRef code;
     union {
         double value; // pushConstant
         uint32_t digit;
@@ -118,15 +153,41 @@ struct Pools {
     uint32_t opCount;
     uint32_t decodes;
     // What the blocks were decoded for.
-    uint32_t iw, ih, kindsChanges;
+    uint32_t iw, ih, kinds, generation, changes;
 };
 Pools pools;
 
-// The code of each operation, by Op, published by runBlocks before it first decodes; and of
-// each body operation as the last of its block, by the block's ending, which the body's code
-// then runs itself rather than through one more operation.
-const void* const* opCode = nullptr;
-const void* const (*lastOpCode)[kBodyOps] = nullptr;
+// With threaded dispatch, the address of each Code, published by runBlocks before it first
+// decodes.
+#if KV_THREADED_DISPATCH
+const void* const* codeAddress = nullptr;
+CodeRef refOf(Code c) {
+    return codeAddress[static_cast<uint32_t>(c)];
+}
+#else
+constexpr CodeRef refOf(Code c) {
+    return c;
+}
+#endif
+
+// The code of an operation, and of a body operation as the last of its block, which then runs
+// the block's ending itself rather than through one more operation.
+Code codeOf(Op op) {
+    const uint32_t i = static_cast<uint32_t>(op);
+    if (i < kBodyOps) return static_cast<Code>(4 * i);
+    switch (op) {
+    case Op::putCell: return Code::putCell;
+    case Op::skipIfZeroEnd: return Code::skipIfZeroEnd;
+    case Op::duplicateSkipIfZeroEnd: return Code::duplicateSkipIfZeroEnd;
+    case Op::tableCell: return Code::tableCellStop;
+    case Op::rewrittenCell: return Code::rewrittenCellStop;
+    default: return Code::end;
+    }
+}
+
+Code lastCodeOf(uint32_t bodyOp, Ending ending) {
+    return static_cast<Code>(4 * bodyOp + 1 + static_cast<uint32_t>(ending));
+}
 
 // The blocks of the cells that start none, so that a link to one needs no test of its own: the
 // cell's first instruction needs the table, or it was rewritten while covered. Each is one pass
@@ -136,20 +197,9 @@ BlockOp tableCellOp, rewrittenCellOp;
 
 // The grid runBlocks runs in, kept here rather than in its locals: the fewer values live across
 // its loop, the fewer a compiler keeps in memory (the browser build's did).
-struct Shape {
-    uint32_t columnEnd, lastRow, width, height;
-} shape;
+GridShape blockShape;
 Block tableCell = {{nullptr, nullptr}, &tableCellOp, {0, 0}, 1, 0, 0, false, 1.0};
 Block rewrittenCell = {{nullptr, nullptr}, &rewrittenCellOp, {0, 0}, 1, 0, 0, false, 1.0};
-
-uint32_t cellAfterIn(uint32_t cell, uint32_t d, uint32_t columnEnd, uint32_t lastRow) {
-    switch (d) {
-    case 0: return cellAfter<0>(cell, columnEnd, lastRow);
-    case 1: return cellAfter<1>(cell, columnEnd, lastRow);
-    case 2: return cellAfter<2>(cell, columnEnd, lastRow);
-    default: return cellAfter<3>(cell, columnEnd, lastRow);
-    }
-}
 
 // The stack the decoder runs the literal bodies on: only the literal being built.
 struct LiteralStack {
@@ -172,7 +222,7 @@ struct Decoder {
 
     BlockOp& emit(Op op) {
         BlockOp& o = pools.ops[pools.opCount++];
-        o.code = opCode[static_cast<uint8_t>(op)];
+        o.code = refOf(codeOf(op));
         o.value = 0.0;
         kinds[emitted++] = op;
         return o;
@@ -187,7 +237,7 @@ struct Decoder {
         }
         const uint32_t last = static_cast<uint32_t>(lastOp());
         if (emitted > 0 && last < kBodyOps)
-            pools.ops[pools.opCount - 1].code = lastOpCode[static_cast<uint8_t>(ending)][last];
+            pools.ops[pools.opCount - 1].code = refOf(lastCodeOf(last, ending));
         else
             emit(kEnd[static_cast<uint8_t>(ending)]);
     }
@@ -214,38 +264,6 @@ void setEntry(uint32_t key, uint16_t index) {
     pools.entryLog[pools.entries++] = key;
 }
 
-// The operation of an in-place kind that is neither a literal nor a change of path.
-Op operationOf(Fast k) {
-    switch (k) {
-    case Fast::drop: return Op::drop;
-    case Fast::duplicate: return Op::duplicate;
-    case Fast::swapTop: return Op::swapTop;
-    case Fast::rotateThree: return Op::rotateThree;
-    case Fast::add: return Op::add;
-    case Fast::subtract: return Op::subtract;
-    case Fast::multiply: return Op::multiply;
-    case Fast::divide: return Op::divide;
-    case Fast::increment: return Op::increment;
-    case Fast::decrement: return Op::decrement;
-    case Fast::logicalNot: return Op::logicalNot;
-    case Fast::equal: return Op::equal;
-    case Fast::greater: return Op::greater;
-    case Fast::pushRegister: return Op::pushRegister;
-    case Fast::popRegister: return Op::popRegister;
-    case Fast::nextRegister: return Op::nextRegister;
-    case Fast::previousRegister: return Op::previousRegister;
-    case Fast::pushIndex: return Op::pushIndex;
-    case Fast::popIndex: return Op::popIndex;
-    case Fast::getCell: return Op::getCell;
-    case Fast::duplicateTwo: return Op::duplicateTwo;
-    case Fast::remainder: return Op::remainder;
-    case Fast::squareRoot: return Op::squareRoot;
-    case Fast::pushPi: return Op::pushPi;
-    case Fast::push255: return Op::push255;
-    default: return Op::end; // not reached: the other kinds are handled by the decoder
-    }
-}
-
 // Decodes the block at (cell, id) and enters it in the map, or marks the cell as starting none.
 Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow) {
     // Room for the largest block: two operations to each instruction, a literal and the end.
@@ -261,45 +279,41 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
     Decoder d;
     uint32_t count = 0, last = 0;
     bool tests = false; // ends at a '?'
-    while (count < kBlockCap && !(blockCover[cell] & kCellRewritten)) {
-        const uint8_t c = machine.grid[cell];
+    // A breakpoint's cell ends the block before it, and starts none: its pass is the runner's.
+    while (count < kBlockCap && !(blockCover[cell] & kCellRewritten) &&
+           breakpoints.marked[cell] == 0) {
+        const uint8_t c = machine.gridCells[cell];
         const Fast k = kinds[c];
         if (k == Fast::handler) break;
         cover(cell);
         count++;
         last = c;
         if (!keepsLiteral(k)) d.endLiteral();
-        switch (k) {
-        case Fast::keepLiteral:
-        case Fast::endLiteral: break;
-        case Fast::digit:
-            if (d.literalKnown)
+        switch (formOf(k)) {
+        case Form::handler:
+        case Form::noOp: break;
+        case Form::literal:
+            if (k == Fast::digit && d.literalKnown)
                 body::digit(d.literal, c - '0');
-            else
+            else if (k == Fast::digit)
                 d.emit(Op::digit).digit = c - '0';
-            break;
-        case Fast::point:
-            if (d.literalKnown)
+            else if (d.literalKnown)
                 body::point(d.literal);
             else
                 d.emit(Op::point);
             break;
-        case Fast::faceUp:
-        case Fast::faceRight:
-        case Fast::faceDown:
-        case Fast::faceLeft:
-            id = static_cast<uint32_t>(k) - static_cast<uint32_t>(Fast::faceUp);
-            break;
-        case Fast::mirrorSlash: id = body::mirroredBySlash(id); break;
-        case Fast::mirrorBackslash: id = body::mirroredByBackslash(id); break;
-        case Fast::skip: cell = cellAfterIn(cell, id, columnEnd, lastRow); break;
-        case Fast::skipIfZero: tests = true; break;
-        case Fast::putCell:
+        case Form::turn: id = turnedBy(k, id); break;
+        case Form::skip: cell = cellAfterIn(cell, id, columnEnd, lastRow); break;
+        case Form::test: tests = true; break;
+        case Form::write:
             d.emit(Op::putCell);
             d.emit(Op::putCell).exit = {cellAfterIn(cell, id, columnEnd, lastRow),
                                         static_cast<uint16_t>(count), static_cast<uint8_t>(id)};
             break;
-        default: d.emit(operationOf(k)); break;
+        case Form::stack:
+        case Form::readsIndex:
+        case Form::movesIndex:
+        case Form::setsIndex: d.emit(kOperationOf.of[static_cast<uint32_t>(k)]); break;
         }
         cell = cellAfterIn(cell, id, columnEnd, lastRow);
         if (tests) break;
@@ -387,26 +401,21 @@ void dropAllBlocks() {
     pools.covered = 0;
     pools.blockCount = 0;
     pools.opCount = 0;
+    pools.changes = coveredCellChanges;
     blockDrops++;
 }
 
-void forgetBlocks() {
-    dropAllBlocks();
-    std::memset(blockCover, 0, sizeof blockCover);
-}
-
-void dropBlocksForWrite(uint32_t cell) {
-    blockCover[cell] |= kCellRewritten;
-    dropAllBlocks();
-}
-
 void checkBlocksFit() {
-    if (pools.iw == machine.iw && pools.ih == machine.ih && pools.kindsChanges == kindsChanges)
+    if (pools.iw == machine.iw && pools.ih == machine.ih && pools.kinds == kindsVersion &&
+        pools.generation == gridGeneration && pools.changes == coveredCellChanges)
         return;
     dropAllBlocks();
+    // A new grid: what was written in the old one says nothing about its cells.
+    if (pools.generation != gridGeneration) std::memset(blockCover, 0, sizeof blockCover);
     pools.iw = machine.iw;
     pools.ih = machine.ih;
-    pools.kindsChanges = kindsChanges;
+    pools.kinds = kindsVersion;
+    pools.generation = gridGeneration;
 }
 
 BlockCounts blockCounts() {
@@ -414,40 +423,37 @@ BlockCounts blockCounts() {
 }
 
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
-    // In the order of Op; and each body as the last of its block, by Ending.
-#define KV_CODE(name, ...) &&name,
-#define KV_CODE_AS_END(name, ...) &&name##End,
-#define KV_CODE_AS_SKIP(name, ...) &&name##Skip,
-#define KV_CODE_AS_DUPLICATE_SKIP(name, ...) &&name##DuplicateSkip,
-    // clang-format off
+#if KV_THREADED_DISPATCH
+    // In the order of Code.
+#define KV_BLOCK_OP(name, ...) &&name, &&name##End, &&name##Skip, &&name##DuplicateSkip,
     static const void* const kCode[] = {
-        KV_BLOCK_BODIES(KV_CODE)
-        &&putCell, &&end, &&skipIfZeroEnd, &&duplicateSkipIfZeroEnd,
-        &&tableCellStop, &&rewrittenCellStop,
+        KV_BLOCK_BODIES && putCell, &&end,           &&skipIfZeroEnd,
+        &&duplicateSkipIfZeroEnd,   &&tableCellStop, &&rewrittenCellStop,
     };
-    // clang-format on
-    static const void* const kLastCode[][kBodyOps] = {
-        {KV_BLOCK_BODIES(KV_CODE_AS_END)},
-        {KV_BLOCK_BODIES(KV_CODE_AS_SKIP)},
-        {KV_BLOCK_BODIES(KV_CODE_AS_DUPLICATE_SKIP)},
-    };
-#undef KV_CODE
-#undef KV_CODE_AS_END
-#undef KV_CODE_AS_SKIP
-#undef KV_CODE_AS_DUPLICATE_SKIP
-    static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Op::rewrittenCell) + 1,
-                  "an address for every operation");
-    opCode = kCode;
-    lastOpCode = kLastCode;
-    tableCellOp.code = &&tableCellStop;
-    rewrittenCellOp.code = &&rewrittenCellStop;
-    shape = {columnEnd, lastRow, columnEnd / kGridSize, lastRow + 1};
+#undef KV_BLOCK_OP
+    static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Code::count),
+                  "an address for every code");
+    codeAddress = kCode;
+#define KV_GO(ref) goto*(ref)
+#else
+    Code code = Code::end;
+#define KV_GO(ref)                                                                                 \
+    do {                                                                                           \
+        code = (ref);                                                                              \
+        goto dispatch;                                                                             \
+    } while (0)
+#endif
+    checkBlocksFit();
+    tableCellOp.code = refOf(Code::tableCellStop);
+    rewrittenCellOp.code = refOf(Code::rewrittenCellStop);
+    blockShape = {columnEnd, lastRow, columnEnd / kGridSize, lastRow + 1};
+    const GridShape& g = blockShape;
     BlockStack s{r.sp, r.dc, 0.0, 0.0};
     s.load();
     uint32_t cell = r.cell, id = r.id, left = r.left, c = r.c, taken = 0;
     BlockStop stop = BlockStop::rewrittenCell;
     Block* block = nullptr;
-    Block* next = blockAt(cell, id, shape.columnEnd, shape.lastRow);
+    Block* next = blockAt(cell, id, g.columnEnd, g.lastRow);
     // The block at whose end the pointer stands, taken the way `taken` says; null while cell, id
     // and c themselves say where it is. They are worked out from it only when the blocks stop.
     const Block* ended = nullptr;
@@ -465,14 +471,35 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
         machine.rp &= kRingMask;                                                                   \
         block = next;                                                                              \
         op = block->ops;                                                                           \
-        goto * op->code;                                                                           \
+        KV_GO(op->code);                                                                           \
     } while (0)
 
+    KV_ENTER();
+#if !KV_THREADED_DISPATCH
+dispatch:
+    switch (code) {
+#define KV_BLOCK_OP(name, ...)                                                                     \
+    case Code::name: goto name;                                                                    \
+    case Code::name##End: goto name##End;                                                          \
+    case Code::name##Skip: goto name##Skip;                                                        \
+    case Code::name##DuplicateSkip: goto name##DuplicateSkip;
+        KV_BLOCK_BODIES
+#undef KV_BLOCK_OP
+    case Code::putCell: goto putCell;
+    case Code::end: goto end;
+    case Code::skipIfZeroEnd: goto skipIfZeroEnd;
+    case Code::duplicateSkipIfZeroEnd: goto duplicateSkipIfZeroEnd;
+    case Code::tableCellStop: goto tableCellStop;
+    case Code::rewrittenCellStop:
+    case Code::count: goto rewrittenCellStop;
+    }
+#endif
+
     // A body operation; and the same as the last of its block, once for each ending.
-#define KV_BODY_OP(name, ...)                                                                      \
+#define KV_BLOCK_OP(name, ...)                                                                     \
     name : { __VA_ARGS__; }                                                                        \
     op++;                                                                                          \
-    goto * op->code;                                                                               \
+    KV_GO(op->code);                                                                               \
     name##End : {                                                                                  \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
@@ -485,27 +512,27 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
         __VA_ARGS__;                                                                               \
     }                                                                                              \
     goto duplicateSkipIfZeroEnd;
-
-    KV_ENTER();
-    KV_BLOCK_BODIES(KV_BODY_OP)
-#undef KV_BODY_OP
+    KV_BLOCK_BODIES
+#undef KV_BLOCK_OP
 
 putCell : {
-    const uint32_t drops = blockDrops;
-    body::putCell(s, shape.width, shape.height);
+    const uint32_t changes = coveredCellChanges;
+    body::putCell(s, g.width, g.height);
     op++; // to its exit
-    if (__builtin_expect(drops == blockDrops, 1)) {
+    if (__builtin_expect(changes == coveredCellChanges, 1)) {
         op++;
-        goto * op->code;
+        KV_GO(op->code);
     }
-    // The write dropped the blocks, this one included: it stops right after the Q.
+    // The write hit a covered cell: every block goes, this one included, and it stops right
+    // after the Q.
+    dropAllBlocks();
     cell = op->exit.cell;
     id = op->exit.id;
     left -= op->exit.count;
     c = 'Q';
     s.dc = 1.0;
     ended = nullptr;
-    next = blockAt(cell, id, shape.columnEnd, shape.lastRow);
+    next = blockAt(cell, id, g.columnEnd, g.lastRow);
     KV_ENTER();
 }
 end:
@@ -528,7 +555,7 @@ finish:
     ended = nullptr;
     {
         const uint32_t drops = blockDrops;
-        next = blockAt(cell, id, shape.columnEnd, shape.lastRow);
+        next = blockAt(cell, id, g.columnEnd, g.lastRow);
         // A decode that filled a pool dropped this block with the rest.
         if (drops == blockDrops) block->link[taken] = next;
     }
@@ -540,12 +567,17 @@ rewrittenCellStop:
     stop = BlockStop::rewrittenCell;
 
 #undef KV_ENTER
+#undef KV_GO
 out:
     if (ended != nullptr) {
         cell = ended->next[taken];
         id = ended->id;
         c = ended->last;
     }
+    // Inside a block an index moved past the bank stays there until the next block starts; the
+    // step brings it back at the pass after the one that moved it, so it is back here unless
+    // that pass was the last.
+    if (machine.rp > kRingMask && !movesIndexOut(passKinds[c])) machine.rp &= kRingMask;
     s.store();
     r.cell = cell;
     r.id = id;

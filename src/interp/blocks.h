@@ -1,25 +1,16 @@
-// Decoded straight runs ("blocks") of the passes between polls.
-//
-// A block starts at a (cell, direction) and follows the pointer's path through the instructions
-// whose effect on the path is fixed: the no-ops, literals, turns, mirrors and skips, and the
-// in-place bodies of interp/core_bodies.h. It ends at '?' (whose two successors it knows),
-// before a cell the passes cannot run in place, or at kBlockCap instructions. Decoding keeps
-// only what has an effect at run time: the no-ops, turns and skips cost nothing, a literal that
-// starts inside the block is one push of the constant the digit bodies give, and the block's
-// instruction count is taken at once. Blocks link to their successors as they are first
-// reached, so that a loop runs from block to block without a look-up.
-//
-// Storage is static and allocated once; when a pool fills, every block is dropped and decoding
-// starts again. A write to a covered cell drops them too (interp/grid_write.h).
+// Blocks: straight runs of in-place instructions decoded once into operations (superinstructions
+// of the program), keyed by their first cell and direction and linked to the blocks after them,
+// so that a loop runs from block to block without a look-up. Storage is static; a full pool, a
+// write to a covered cell (interp/grid_write.h) or a breakpoint set on one drops every block.
 #pragma once
 
 #include <cstdint>
 
-// The most instructions in one block: far below the 4097 passes between polls, so that a
+// The most instructions in one block: far below a time slice of 4097 passes, so that a
 // block that does not fit the passes left costs the per-instruction loop little.
 constexpr uint32_t kBlockCap = 128;
 
-// What the passes between polls hold, by reference: runBlocks reads it as it starts and writes
+// What the fast path holds, by reference: runBlocks reads it as it starts and writes
 // it back as it hands the passes back, each item on its own, so that no later read of two at
 // once has to wait for two separate writes.
 struct BlockRun {
@@ -36,16 +27,31 @@ struct BlockRun {
 // the passes left.
 enum class BlockStop : uint8_t { tableCell, rewrittenCell, tooLong };
 
+// A block follows the pointer's path through the instructions whose effect on it is fixed: the
+// no-ops, literals, turns, mirrors and skips, and the bodies of interp/core_bodies.h. It ends at
+// '?' (whose two successors it knows), before a cell the fast path cannot run or a breakpoint,
+// or at kBlockCap instructions. Decoding keeps only what has an effect at run time: no-ops,
+// turns and skips cost nothing, a literal that starts inside the block is one push of its
+// constant, and the block's instruction count is taken at once.
+//
 // Runs blocks back to back from r's cell and direction while the next block fits the passes
 // left, in the grid in use whose last column starts at columnEnd - kGridSize and whose last
 // row is lastRow. Needs the machine in the state the passes run in place (normal mode, sp and
 // rp in range, the pointer inside the grid). Leaves r, machine.rp, the rings and the grid
-// exactly as running the same passes one at a time would; rp may be left past the bank.
+// exactly as running the same passes one at a time would: rp is left past the bank only by a last
+// pass that moved it there.
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow);
 
-// At the start of each stretch: drops every block when the grid in use or the byte kinds have
-// changed since the blocks were decoded.
+// Drops every block when the grid in use, its cells or the byte kinds have changed since the
+// blocks were decoded (runBlocks does so as it starts).
 void checkBlocksFit();
+
+// Forgets every decoded block; cells written while covered stay out of blocks. For code that
+// rewrites the grid in bulk without loadGridCells (interp/grid_write.h).
+void dropAllBlocks();
+
+// Counts the drops, so that a running block can tell that a decode dropped it.
+extern uint32_t blockDrops;
 
 // The pools' use, for tests and the benchmark.
 struct BlockCounts {

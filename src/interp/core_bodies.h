@@ -1,5 +1,5 @@
-// The one definition of each core instruction that the passes between polls run in place
-// (runPasses, interp/cycle.cpp), and the list those instructions are named in.
+// The one definition of each core instruction that the fast paths run in place, and the one
+// list that names them.
 //
 // A body works on a small stack state S: the table's handlers pass OnMachine, which reaches
 // the machine record itself, and runPasses passes its own copy of the hot items, kept in
@@ -15,50 +15,63 @@
 #include "interp/grid_write.h"
 #include "interp/machine.h"
 
-// The in-place instructions: the loop's kind, the characters of that kind, and whether the
-// characters keep a number literal going. From this one list come the loop's kinds and the
-// order of its table of bodies, the characters' kinds, and the literal flag of the character
-// classes (interp/cycle.h), so the three cannot disagree. The four turns stay together and in
-// the order of the directions they set. Space is here for its class; it has no table entry.
+// The in-place instructions, one row each: the kind, its characters, whether they keep a number
+// literal going, its form, and its body as an expression over the stack state s, the direction
+// id and the grid in use g (a GridShape). Everything the fast paths know of an instruction comes
+// from its row: the kinds and their order, the character classes (interp/cycle.h), the pass
+// loop's bodies (interp/passes.cpp) and the blocks' operations (interp/blocks.cpp). The form
+// says how the row's body is run:
+//   noOp        nothing to run
+//   literal     a digit or the point, which the block decoder folds into constants
+//   turn        the body is the new direction
+//   skip        always skips the next cell
+//   test        skips the next cell when its body says so; a test ends a block
+//   stack       a body on the stack, the registers or the grid; it reads rp only masked
+//   readsIndex  a stack body that reads rp itself, which a block brings into range first
+//   movesIndex  a body that moves rp, which may leave it past the bank; blocks bring it in first
+//   setsIndex   a body that sets rp, which may leave it past the bank
+//   write       a body that writes a cell, which may drop the blocks
+// The four turns stay together and in the order of the directions they set. Space is here for
+// its class; it has no table entry.
 #define KV_IN_PLACE_INSTRUCTIONS(X)                                                                \
-    X(keepLiteral, " @", true)                                                                     \
-    X(endLiteral, "#O`b", false)                                                                   \
-    X(digit, "0123456789", true)                                                                   \
-    X(point, ".", true)                                                                            \
-    X(faceUp, "^", true)                                                                           \
-    X(faceRight, ">", true)                                                                        \
-    X(faceDown, "v", true)                                                                         \
-    X(faceLeft, "<", true)                                                                         \
-    X(mirrorSlash, "/", true)                                                                      \
-    X(mirrorBackslash, "\\", true)                                                                 \
-    X(skip, ";", true)                                                                             \
-    X(skipIfZero, "?", false)                                                                      \
-    X(drop, "D", false)                                                                            \
-    X(duplicate, "w", false)                                                                       \
-    X(swapTop, "s", false)                                                                         \
-    X(rotateThree, "z", false)                                                                     \
-    X(add, "+", false)                                                                             \
-    X(subtract, "-", false)                                                                        \
-    X(multiply, "*", false)                                                                        \
-    X(divide, ":", false)                                                                          \
-    X(increment, "\"", false)                                                                      \
-    X(decrement, "'", false)                                                                       \
-    X(logicalNot, "!", false)                                                                      \
-    X(equal, "=", false)                                                                           \
-    X(greater, ",", false)                                                                         \
-    X(pushRegister, "(", false)                                                                    \
-    X(popRegister, ")", false)                                                                     \
-    X(nextRegister, "u", false)                                                                    \
-    X(previousRegister, "d", false)                                                                \
-    X(pushIndex, "[", false)                                                                       \
-    X(popIndex, "]", false)                                                                        \
-    X(getCell, "q", false)                                                                         \
-    X(putCell, "Q", false)                                                                         \
-    X(duplicateTwo, "W", false)                                                                    \
-    X(remainder, "%", false)                                                                       \
-    X(squareRoot, "V", false)                                                                      \
-    X(pushPi, "p", false)                                                                          \
-    X(push255, "n", false)
+    X(keepLiteral, " @", true, noOp, )                                                             \
+    X(endLiteral, "#O`b", false, noOp, )                                                           \
+    X(digit, "0123456789", true, literal, )                                                        \
+    X(point, ".", true, literal, )                                                                 \
+    X(faceUp, "^", true, turn, 0u)                                                                 \
+    X(faceRight, ">", true, turn, 1u)                                                              \
+    X(faceDown, "v", true, turn, 2u)                                                               \
+    X(faceLeft, "<", true, turn, 3u)                                                               \
+    X(mirrorSlash, "/", true, turn, body::mirroredBySlash(id))                                     \
+    X(mirrorBackslash, "\\", true, turn, body::mirroredByBackslash(id))                            \
+    X(skip, ";", true, skip, true)                                                                 \
+    X(skipIfZero, "?", false, test, body::skipsIfZero(s))                                          \
+    X(drop, "D", false, stack, body::drop(s))                                                      \
+    X(duplicate, "w", false, stack, body::duplicate(s))                                            \
+    X(swapTop, "s", false, stack, body::swapTop(s))                                                \
+    X(rotateThree, "z", false, stack, body::rotateThree(s))                                        \
+    X(add, "+", false, stack, body::add(s))                                                        \
+    X(subtract, "-", false, stack, body::subtract(s))                                              \
+    X(multiply, "*", false, stack, body::multiply(s))                                              \
+    X(divide, ":", false, stack, body::divide(s))                                                  \
+    X(increment, "\"", false, stack, body::increment(s))                                           \
+    X(decrement, "'", false, stack, body::decrement(s))                                            \
+    X(logicalNot, "!", false, stack, body::logicalNot(s))                                          \
+    X(equal, "=", false, stack, body::equal(s))                                                    \
+    X(greater, ",", false, stack, body::greater(s))                                                \
+    X(pushRegister, "(", false, stack, body::pushRegister(s))                                      \
+    X(popRegister, ")", false, stack, body::popRegister(s))                                        \
+    X(nextRegister, "u", false, movesIndex, body::nextRegister())                                  \
+    X(previousRegister, "d", false, movesIndex, body::previousRegister())                          \
+    X(pushIndex, "[", false, readsIndex, body::pushIndex(s))                                       \
+    X(popIndex, "]", false, setsIndex, body::popIndex(s))                                          \
+    X(getCell, "q", false, stack, body::getCell(s, g.width, g.height))                             \
+    X(putCell, "Q", false, write, body::putCell(s, g.width, g.height))                             \
+    X(duplicateTwo, "W", false, stack, body::duplicateTwo(s))                                      \
+    X(remainder, "%", false, stack, body::remainder(s))                                            \
+    X(squareRoot, "V", false, stack, body::squareRoot(s))                                          \
+    X(pushPi, "p", false, stack, body::pushPi(s))                                                  \
+    X(push255, "n", false, stack, body::push255(s))
 
 // The stack state of the table's handlers: the machine record.
 struct OnMachine {
@@ -254,7 +267,7 @@ template <typename S> inline uint32_t poppedCell(S& s, uint32_t w, uint32_t h) {
 // ( y x -- c )
 template <typename S> inline void getCell(S& s, uint32_t w, uint32_t h) {
     const uint32_t cell = poppedCell(s, w, h);
-    s.push(machine.grid[cell]);
+    s.push(machine.gridCells[cell]);
 }
 
 // ( c y x -- )

@@ -1,14 +1,12 @@
-// One step of a Korvane program: fetch, literal and prefix handling, dispatch, pointer step.
-//
-// The step is the interpreter's inner loop, so runStep, executeInstruction and stepIp are
-// defined here as inline functions: a run loop in any file compiles them into its own body.
-// Only the common case sits here (normal mode, the pointer inside the grid); the modes of
-// the X prefix and of strings, and a pointer outside the grid, are out-of-line calls.
-// Nothing on this path allocates or calls the system.
+// The plain step of a Korvane program: fetch, literal and prefix handling, dispatch through the
+// table, pointer step. Inline, so that a run loop in any file compiles it into its own body;
+// only the common case sits here (normal mode, the pointer inside the grid), the X prefix,
+// strings and a pointer outside the grid are out-of-line calls. It allocates nothing.
 #pragma once
 
 #include <cstdint>
 
+#include "interp/grid_step.h"
 #include "interp/instruction_table.h"
 #include "interp/machine.h"
 
@@ -19,37 +17,6 @@ struct CharacterClasses {
     uint8_t flags[256];
 };
 extern const CharacterClasses characterClasses;
-
-// (v + size) mod size in unsigned 32-bit arithmetic, for a v that is not already below size.
-uint32_t wrapOutside(uint32_t v, uint32_t size);
-
-// (v + size) mod size in unsigned 32-bit arithmetic. A v below size is its own result: the
-// sum cannot wrap at 2^32 because a grid side is at most 1024, so the remainder gives v back.
-inline uint32_t wrapCoordinate(uint32_t v, uint32_t size) {
-    if (__builtin_expect(v < size, 1)) return v;
-    return wrapOutside(v, size);
-}
-
-// The cell after `cell` (x * kGridSize + y) in direction D (0 up, 1 right, 2 down, 3 left),
-// past an edge onto the opposite one, in the grid in use whose last column starts at cell
-// columnEnd - kGridSize and whose last row is lastRow: the pointer's step from inside the
-// grid, for runStep and for the passes between polls alike.
-template <uint32_t D>
-inline uint32_t cellAfter(uint32_t cell, uint32_t columnEnd, uint32_t lastRow) {
-    static_assert(D < 4, "a direction");
-    // Selects rather than branches: a loop that crosses an edge every few cells would otherwise
-    // mispredict each crossing.
-    if constexpr (D == 0) {
-        return cell % kGridSize == 0 ? cell + lastRow : cell - 1;
-    } else if constexpr (D == 1) {
-        cell += kGridSize;
-        return cell >= columnEnd ? cell - columnEnd : cell;
-    } else if constexpr (D == 2) {
-        return cell % kGridSize == lastRow ? cell - lastRow : cell + 1;
-    } else {
-        return cell < kGridSize ? cell + (columnEnd - kGridSize) : cell - kGridSize;
-    }
-}
 
 template <uint32_t D> inline void stepInside() {
     const uint32_t cell =
@@ -100,11 +67,16 @@ inline void executeInstruction(uint32_t c) {
     if (machine.im == 3) finishEscapeStep();
 }
 
+// The cell the next pass fetches. The mask keeps it inside the grid's storage whatever the
+// pointer holds.
+inline uint32_t cellUnderPointer() {
+    return gridIndex(machine.ix, machine.iy) & (kGridSize * kGridSize - 1);
+}
+
 // Fetches the cell under the pointer, brings sp and rp into range, records instr, executes
 // the character, steps the pointer with wrap-around and counts the instruction.
 inline void runStep() {
-    // The mask keeps the fetch inside the grid's storage whatever the pointer holds.
-    uint32_t c = machine.grid[gridIndex(machine.ix, machine.iy) & (kGridSize * kGridSize - 1)];
+    uint32_t c = machine.gridCells[cellUnderPointer()];
     if (machine.sp > kRingMask) machine.sp &= kRingMask;
     machine.instr = static_cast<int32_t>(c);
     if (machine.rp > kRingMask) machine.rp &= kRingMask;
@@ -112,35 +84,6 @@ inline void runStep() {
     stepIp();
     machine.ticks = machine.ticks + 1;
 }
-
-// Whether runPassesInPlace stops before its next pass: a quit request, or work charged over
-// kWorkBudget, which the run loop must see first.
-inline bool hostMustLookFirst() {
-    return machine.quitRequested != 0 || machine.workCharged > kWorkBudget;
-}
-
-// Runs up to `passes` passes of the run loop that do not poll the host, each as runStep would,
-// as long as each is one the loop runs in place: an in-place core instruction (interp/
-// core_bodies.h) in normal mode, with the pointer, sp and rp in range and a debug mode below 2.
-// Stops before any other pass, which the caller runs through runStep, and before a pass when
-// quitRequested is set or the work charged is over kWorkBudget; returns the number of passes
-// run. Nothing beneath it calls a table handler, waits, allocates or calls the system, so the
-// pass loop never has to be suspended (the browser build relies on that). Between the points
-// where the host can look, the pointer, sp and dc live in locals.
-uint32_t runPassesInPlace(uint32_t passes);
-
-// Works out again which characters runPassesInPlace runs itself, if the plain table has changed
-// since it last looked: a character runs in place only while the table holds the core's own
-// handler for it. The caller of runPassesInPlace calls it whenever the table may have changed
-// (the runner: at the start of each run and after each host poll); until the first call every
-// pass goes to runStep.
-void refreshInPlaceKinds();
-
-// Up to `passes` passes as runPassesInPlace runs them (after refreshInPlaceKinds), and the
-// others through runStep. Stops
-// before a pass where runPassesInPlace does, and after a pass that leaves the debug mode at 2
-// or 3, so that the caller can show it; returns the number of passes run.
-uint32_t runPasses(uint32_t passes);
 
 // Places the pointer so that the run loop's next step lands on (x, y).
 void setPosition(uint32_t x, uint32_t y);

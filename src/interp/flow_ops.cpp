@@ -7,32 +7,21 @@
 #include "interp/core_bodies.h"
 #include "interp/core_units.h"
 #include "interp/cycle.h"
+#include "interp/pass_kinds.h"
 
 namespace {
 
-void faceUp() {
-    machine.id = 0;
+// A turn or mirror as its row in the in-place list defines it.
+template <Fast K> void turn() {
+    machine.id = turnedBy(K, machine.id);
 }
 
-void faceRight() {
-    machine.id = 1;
-}
-
-void faceDown() {
-    machine.id = 2;
-}
-
-void faceLeft() {
-    machine.id = 3;
-}
-
-void mirrorSlash() {
-    machine.id = body::mirroredBySlash(machine.id);
-}
-
-void mirrorBackslash() {
-    machine.id = body::mirroredByBackslash(machine.id);
-}
+constexpr auto faceUp = turn<Fast::faceUp>;
+constexpr auto faceRight = turn<Fast::faceRight>;
+constexpr auto faceDown = turn<Fast::faceDown>;
+constexpr auto faceLeft = turn<Fast::faceLeft>;
+constexpr auto mirrorSlash = turn<Fast::mirrorSlash>;
+constexpr auto mirrorBackslash = turn<Fast::mirrorBackslash>;
 
 void skip() {
     stepIp();

@@ -60,11 +60,14 @@ InstructionHandler extendedTable[kExtendedCount] = {
 #undef KV_NOOP8
 #undef KV_NOOP2
 
+uint32_t instructionTableVersion = 0;
+
 static_assert(sizeof plainTable / sizeof plainTable[0] == kPlainCount, "plain table size");
 static_assert(sizeof extendedTable / sizeof extendedTable[0] == kExtendedCount,
               "extended table size");
 
 void installUnit(const InstructionUnit& unit) {
+    instructionTableVersion++;
     fillRows(unit.plain, unit.plainCount, kPlainFirst, kPlainCount, plainTable, tables.plainRows);
     fillRows(unit.extended, unit.extendedCount, kExtendedFirst, kExtendedCount, extendedTable,
              tables.extendedRows);
@@ -78,7 +81,22 @@ void installUnit(const InstructionUnit& unit) {
     unitList().push_back(unit);
 }
 
+void setPlainHandler(uint8_t c, InstructionHandler handler) {
+    const uint32_t slot = uint32_t{c} - kPlainFirst;
+    if (slot >= kPlainCount) return;
+    plainTable[slot] = handler ? handler : noOperation;
+    instructionTableVersion++;
+}
+
+void setExtendedHandler(uint8_t c, InstructionHandler handler) {
+    const uint32_t slot = uint32_t{c} - kExtendedFirst;
+    if (slot >= kExtendedCount) return;
+    extendedTable[slot] = handler ? handler : noOperation;
+    instructionTableVersion++;
+}
+
 void clearInstructionTables() {
+    instructionTableVersion++;
     for (InstructionHandler& h : plainTable) h = noOperation;
     for (InstructionHandler& h : extendedTable) h = noOperation;
     for (const InstructionRow*& r : tables.plainRows) r = nullptr;

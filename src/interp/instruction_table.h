@@ -45,8 +45,15 @@ constexpr uint32_t kPlainCount = 94; // '!' to '~'
 constexpr uint32_t kExtendedFirst = ' ';
 constexpr uint32_t kExtendedCount = 88; // space to 'w'
 
+// Written only by installUnit, clearInstructionTables and setPlainHandler, which move
+// instructionTableVersion: the fast paths look at the version, not at the table.
 extern InstructionHandler plainTable[kPlainCount];
 extern InstructionHandler extendedTable[kExtendedCount];
+extern uint32_t instructionTableVersion;
+
+// Puts one handler into a table, as a host or a test replaces an instruction.
+void setPlainHandler(uint8_t c, InstructionHandler handler);
+void setExtendedHandler(uint8_t c, InstructionHandler handler);
 
 // Writes the unit's rows into the tables and remembers the unit for lookups.
 void installUnit(const InstructionUnit& unit);

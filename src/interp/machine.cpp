@@ -1,11 +1,10 @@
-// The single machine record and its reset.
+// The single machine record, the grid's cells, and their reset.
 #include "interp/machine.h"
-
-#include "interp/grid_write.h"
 
 #include <cstring>
 
 MachineState machine;
+uint32_t gridGeneration = 0;
 
 namespace {
 // Until a program is loaded the grid in use is one empty cell, so the pointer always wraps.
@@ -25,8 +24,8 @@ void resetMachine() {
     machine.registers[3] = 255.0;
     machine.registers[4] = 255.0;
     machine.rp = 0;
-    std::memset(machine.grid, 0, sizeof machine.grid);
-    forgetBlocks();
+    std::memset(machine.gridCells, 0, sizeof machine.gridCells);
+    gridGeneration++;
     machine.ix = 0;
     machine.iy = 0;
     machine.id = 1;

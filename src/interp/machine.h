@@ -23,16 +23,18 @@ struct ReturnEntry {
 
 // Laid out for the step's speed: the three big arrays come first, each a whole number of
 // pages, and the scalars that every step reads and writes sit together after them, moved to
-// page offset kHotOffset. A load whose address matches a
-// pending store in its low 12 bits waits for it, so the scalars must not share page offsets
-// with the slots programs use most: the lowest stack slots and registers, and the first rows
-// of each column of the grid.
+// page offset kHotOffset. A load whose address matches a pending store in its low 12 bits waits
+// for it, so the scalars must not share page offsets with the slots programs use most: the
+// lowest stack slots and registers, and the first rows of each column of the grid. One record
+// also keeps one base address for the fast paths, rather than one per array.
 constexpr uint32_t kHotOffset = 0x300;
 
 struct alignas(4096) MachineState {
     double stack[kRingSize];
     double registers[kRingSize];
-    uint8_t grid[kGridSize * kGridSize]; // column-major: cell (x, y) is x * kGridSize + y
+    // Column-major: cell (x, y) is gridIndex(x, y). Only src/interp names it (the layer check
+    // says so); the rest reads gridView and writes through interp/grid_write.h.
+    uint8_t gridCells[kGridSize * kGridSize];
     uint8_t hotPadding[kHotOffset];
     uint32_t sp;
     uint32_t rp;
@@ -59,8 +61,12 @@ struct alignas(4096) MachineState {
 
 extern MachineState machine;
 
+// Moved whenever the whole grid changes (a reset, a new program): every decoded block goes.
+// Kept outside the record, so that copying the record never winds it back.
+extern uint32_t gridGeneration;
+
 // Sets every item that has a start value; leaves iw, ih, instr, escapeCount, quitRequested,
-// workCharged and frameTime alone.
+// workCharged and frameTime alone. Clearing the grid moves gridGeneration.
 void resetMachine();
 
 // The work meter. Instructions whose cost grows with their operands (shapes, texts, redraws,

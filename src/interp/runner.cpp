@@ -1,12 +1,16 @@
-// The shared run loop (runner.h). The stretches between polls go to runPassesInPlace whole,
-// unless a hook watches every pass; then it gets one pass at a time, so that either way the
-// same code runs each pass. A pass it cannot run in place runs here, through runStep. Everything
+// The shared run loop (runner.h). The time slices between polls go to runPasses whole, unless a
+// hook watches every pass; then runPassesInPlace gets one pass at a time, so that either way
+// the same code runs each pass. A pass at a breakpoint runs here, through runStep, once the
+// host has seen it. Everything
 // the host does sits behind its hooks, out of line, so the loop itself allocates nothing and makes
 // no system call.
 #include "interp/runner.h"
 
+#include "interp/breakpoints.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
+#include "interp/pass_kinds.h"
+#include "interp/passes.h"
 
 int32_t pollCounter = 0;
 void (*hostCheckInsideInstruction)() = nullptr;
@@ -30,15 +34,18 @@ void progress(const Run& run) {
     if (run.host.progress != nullptr) run.host.progress(run.executed);
 }
 
-// beforePass on the next pass, unless it saw that pass already; false when it pauses.
+// beforePass on the next pass, and atBreakpoint if its cell has one, unless they saw that pass
+// already; false when one pauses.
 bool passAllowed(const Run& run) {
-    if (run.host.beforePass == nullptr || resume.passSeen) {
+    if (resume.passSeen) {
         resume.passSeen = false;
         return true;
     }
-    if (run.host.beforePass()) return true;
-    resume.passSeen = true;
-    return false;
+    const bool goOn = (run.host.beforePass == nullptr || run.host.beforePass()) &&
+                      (run.host.atBreakpoint == nullptr || !breakpointAt(cellUnderPointer()) ||
+                       run.host.atBreakpoint());
+    resume.passSeen = !goOn;
+    return goOn;
 }
 
 // afterPass and the debug display of the pass just run; false when afterPass pauses.
@@ -121,10 +128,16 @@ RunResult runProgram(const RunHost& host, uint64_t limit) {
             }
             continue;
         }
-        uint32_t ran = runPassesInPlace(static_cast<uint32_t>(passes));
-        if (ran < passes && !hostMustLookFirst()) {
+        uint32_t ran = 0;
+        if (breakpointAt(cellUnderPointer())) {
+            if (!passAllowed(run)) {
+                end = RunEnd::paused;
+                break;
+            }
             runStep();
-            ran++;
+            ran = 1;
+        } else {
+            ran = runPasses(static_cast<uint32_t>(passes));
         }
         pollCounter += static_cast<int32_t>(ran);
         run.executed += ran;

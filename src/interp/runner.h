@@ -1,29 +1,8 @@
-// The run loop every host shares: passes back to back, a look at the host once every 4097 of
-// them (or sooner, once the costly instructions have charged more work than kWorkBudget), and
-// the per-pass actions of debug modes 2 and 3. The window program, the renderer, the benchmark
-// and the fuzzer differ only in the RunHost they pass.
-//
-// One pass of the run loop:
-//   1. quitRequested set: the run ends (RunEnd::quit).
-//   2. `limit` passes run by this call: the run ends (RunEnd::limit).
-//   3. pollCounter at kPollThreshold, or the work charged over kWorkBudget: the poll. The
-//      counter and the work meter go back to 0 and host.poll runs; then the pass due runs
-//      through runStep, even after a close request, as the window program's always has.
-//   4. Otherwise the passes up to the next poll run through runPassesInPlace (interp/cycle.h),
-//      and each pass it leaves through runStep.
-//   5. After every pass that leaves debugMode at 2 or 3, host.showDebugStep.
-//
-// Every hook may be null. Hooks that want to see each pass (beforePass, afterPass) make the
-// runner hand runPassesInPlace one pass at a time: the same code runs the same instructions, and
-// the polls come at the same pass numbers, so a traced or debugged run is the untraced run. Any
-// hook that returns false pauses the run (RunEnd::paused); the next call to runProgram goes on
-// exactly where it stopped, with the counter since the last poll kept:
-//   - a poll that returns false: the next call runs the pass due at that poll first, without
-//     polling again (a browser host returns to its event loop this way);
-//   - beforePass that returns false: the pass has not run; the next call runs it without
-//     asking beforePass about it again (a breakpoint the user continues from);
-//   - afterPass that returns false: the pass and its debug display are done.
-// A single step is runProgram with a limit of 1.
+// The run loop every host shares: time slices of passes on the fast path (interp/passes.h), a
+// host poll before the pass due every 4097 passes (or sooner, once costly instructions have
+// charged more work than kWorkBudget), and the per-pass actions of debug modes 2 and 3. The
+// window program, the renderer, the page, the benchmarks and the fuzzer differ only in the
+// RunHost they pass; runProgram says what a call does and how a hook pauses it.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +29,7 @@ struct RunHost {
     void (*showDebugStep)();
     // Installed as hostCheckInsideInstruction for the length of the run.
     void (*checkInside)();
-    // The passes this call has run so far, given at the start of every stretch between polls,
+    // The passes this call has run so far, given at the start of every time slice,
     // just before and just after each poll, and when the call returns. Between two of these
     // the count advances exactly as machine.ticks does.
     void (*progress)(uint64_t executed);
@@ -58,6 +37,9 @@ struct RunHost {
     bool (*beforePass)();
     // After every pass, before its debug display; false pauses after it.
     bool (*afterPass)();
+    // Before the pass at a breakpoint (interp/breakpoints.h), after beforePass; false pauses
+    // before it, as beforePass does. The other passes keep their fast paths.
+    bool (*atBreakpoint)() = nullptr;
 };
 
 enum class RunEnd : uint8_t { quit, limit, paused };
@@ -67,7 +49,21 @@ struct RunResult {
     uint64_t passes; // run by this call
 };
 
-// Runs passes as described above until the run ends or a hook pauses it.
+// Runs passes until the run ends or a hook pauses it. Before each pass:
+//   1. quitRequested set: the run ends (RunEnd::quit).
+//   2. `limit` passes run by this call: the run ends (RunEnd::limit).
+//   3. pollCounter at kPollThreshold, or work over kWorkBudget: the counter and the meter go back
+//      to 0 and host.poll runs; the pass due then runs through runStep, even after a close.
+//   4. Otherwise the passes up to the next poll run on the fast path, which stops before a
+//      breakpoint's cell; that pass runs through runStep once host.atBreakpoint lets it.
+// After every pass that leaves debugMode at 2 or 3, host.showDebugStep. Every hook may be null.
+// beforePass or afterPass make the runner hand the fast path one pass at a time: the same code
+// runs the same instructions with the polls at the same pass numbers, so a traced run is the
+// untraced run. A hook that returns false pauses (RunEnd::paused), and the next call goes on
+// exactly there: after a poll, with the pass due at it and no second poll (a browser host
+// returns to its event loop this way); before a pass (beforePass, atBreakpoint), with that pass
+// and no second question about it; after a pass (afterPass), with the next. A single step is a
+// limit of 1.
 RunResult runProgram(const RunHost& host, uint64_t limit = kNoLimit);
 
 // The start of a fresh run: pollCounter at 0 and nothing left pending from a paused one.

@@ -90,7 +90,7 @@ void printLoaderNotice(const char* notice) {
 
 void installRenderInstructions() {
     setLoaderNoticeHook(printLoaderNotice);
-    plainTable['E' - kPlainFirst] = stopAtEnd;
+    setPlainHandler('E', stopAtEnd);
     InstructionHandler& frameWait = plainTable['j' - kPlainFirst];
     if (frameWait != frameWaitWatched) {
         realFrameWait = frameWait;

@@ -4,6 +4,7 @@
 #include "render/trace.h"
 
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/instruction_table.h"
 #include "interp/machine.h"
 
@@ -69,7 +70,7 @@ TraceBefore traceBefore() {
     before.direction = machine.id & 3u;
     before.mode = machine.im;
     before.character =
-        machine.grid[gridIndex(machine.ix & (kGridSize - 1), machine.iy & (kGridSize - 1))];
+        gridView[gridIndex(machine.ix & (kGridSize - 1), machine.iy & (kGridSize - 1))];
     return before;
 }
 

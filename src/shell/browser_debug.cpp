@@ -6,6 +6,8 @@
 // the lists also give (browserItemNames), so the two sides cannot drift apart. The run's watch
 // (the 64-bit instruction total and the first end instruction) is taken at every host poll and
 // every hand-back to the page, the only times the page can look.
+#include "interp/breakpoints.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/browser.h"
 #include "media/events.h"
@@ -164,7 +166,7 @@ EMSCRIPTEN_KEEPALIVE double browserRegister(uint32_t index) {
 
 EMSCRIPTEN_KEEPALIVE int32_t browserGridCell(uint32_t x, uint32_t y) {
     if (x >= kGridSize || y >= kGridSize) return 0;
-    return machine.grid[gridIndex(x, y)];
+    return gridView[gridIndex(x, y)];
 }
 
 // The page's controls, by number; the page gives whole numbers only.
@@ -187,10 +189,7 @@ EMSCRIPTEN_KEEPALIVE void browserSetControl(int32_t control, double value) {
         b.stopAt = value >= 1 && value < 9.0e15 ? static_cast<uint64_t>(value) : 0;
         break;
     case k_breakpoint:
-        if (n < sizeof b.breakpoints) {
-            b.breakpoints[n] ^= 1;
-            b.breakpointCount += b.breakpoints[n] != 0 ? 1 : -1;
-        }
+        if (n < kGridSize * kGridSize) setBreakpoint(n, breakpoints.marked[n] == 0);
         break;
     default: break;
     }

@@ -4,11 +4,13 @@
 // paused, between the frames of a limited speed, and at the step limit, where the canvas is
 // shown as the renderer saves it.
 //
-// At full speed with no breakpoint and no step pending the runner gets the window's host
-// alone, so it runs the same fast passes as the desktop; a pause asked for then takes effect
-// at the next look at the host. Breakpoints and the run to the next R need every pass seen.
+// At full speed with no step pending the runner gets the window's host and a breakpoint hook,
+// so it runs the same fast passes as the desktop and stops only before a marked cell; a pause
+// asked for takes effect at the next look at the host. A step passes over breakpoints, and the
+// run to the next R needs every pass seen.
 #include "graphics/canvas.h"
 #include "graphics/graphics_ops.h"
+#include "interp/breakpoints.h"
 #include "interp/cycle.h"
 #include "interp/machine.h"
 #include "media/events.h"
@@ -33,18 +35,19 @@ bool pollBrowserHost() {
 }
 
 bool stopAtBreakpoint() {
-    if (browserRun.pauseAsked) return false;
-    return browserRun.breakpoints[gridIndex(machine.ix, machine.iy)] == 0;
+    return false;
 }
 
 bool stopAfterRedraw() {
     return !(browserRun.toRedraw && machine.instr == kRedraw);
 }
 
-const RunHost browserHost = {pollBrowserHost, showDebugStep, checkHostInside,
-                             nullptr,         nullptr,       nullptr};
-const RunHost watchingHost = {pollBrowserHost, showDebugStep,    checkHostInside,
-                              nullptr,         stopAtBreakpoint, stopAfterRedraw};
+const RunHost browserHost = {pollBrowserHost, showDebugStep, checkHostInside, nullptr,
+                             nullptr,         nullptr,       stopAtBreakpoint};
+const RunHost steppingHost = {pollBrowserHost, showDebugStep, checkHostInside,
+                              nullptr,         nullptr,       nullptr};
+const RunHost watchingHost = {pollBrowserHost, showDebugStep,   checkHostInside, nullptr,
+                              nullptr,         stopAfterRedraw, stopAtBreakpoint};
 
 void waitForThePage(uint32_t ms) {
     sleepMilliseconds(ms);
@@ -80,9 +83,9 @@ int main(int argc, char* argv[]) {
         else if (b.perFrame > 0)
             limit = b.perFrame;
         if (b.stopAt > 0) limit = std::min(limit, b.stopAt - b.executed);
-        const bool watch = b.breakpointCount > 0 || b.toRedraw;
         const bool stepping = b.stepAsked;
-        const RunResult r = runProgram(watch && !stepping ? watchingHost : browserHost, limit);
+        const RunHost& host = stepping ? steppingHost : b.toRedraw ? watchingHost : browserHost;
+        const RunResult r = runProgram(host, limit);
         b.executed += r.passes;
         if (r.end == RunEnd::quit) return 0;
         if (b.stopAt > 0 && b.executed >= b.stopAt) {

@@ -13,8 +13,6 @@ struct BrowserRun {
     uint64_t stopAt;   // the passes after which the run stops for good; 0 for none
     bool atLimit;      // stopped there
     uint64_t executed; // passes run since the start
-    uint32_t breakpointCount;
-    uint8_t breakpoints[1024 * 1024]; // per grid cell, column-major like the grid
 };
 
 extern BrowserRun browserRun;

@@ -36,7 +36,7 @@ constexpr uint64_t kBytesBetweenLooks = uint64_t{1} << 20;
 // The fill state of one layout. Positions are 64-bit: a row is as long as the first line,
 // however long that is.
 struct Layout {
-    uint8_t* cells; // kGridSize x kGridSize, column-major like machine.grid, zero at the start
+    uint8_t* cells; // kGridSize x kGridSize, column-major like the grid, zero at the start
     bool started;
     bool inFirstLine;
     uint64_t width;
@@ -206,9 +206,8 @@ CodeFile readCodeFile(const std::string& path, bool watchWindow, const CodeByteW
 }
 
 void placeCodeFile(const CodeFile& file) {
-    std::memcpy(machine.grid, file.cells.data(), sizeof machine.grid);
     // A new program: what the last one rewrote says nothing about this one's cells.
-    forgetBlocks();
+    loadGridCells(file.cells.data());
     machine.iw = file.width;
     machine.ih = file.height;
     machine.ix = file.startX;
@@ -216,9 +215,11 @@ void placeCodeFile(const CodeFile& file) {
 }
 
 LayoutResult layOutProgram(const std::vector<uint8_t>& bytes) {
-    Layout layout = beginLayout(machine.grid);
+    // Laid over the grid as it stands, then loaded whole.
+    std::vector<uint8_t> cells(gridView, gridView + kGridSize * kGridSize);
+    Layout layout = beginLayout(cells.data());
     layOutBytes(layout, bytes.data(), bytes.size());
-    forgetBlocks();
+    loadGridCells(cells.data());
     uint32_t width = 0, height = 0, startX = 0, startY = 0;
     const LayoutResult result = finishLayout(layout, width, height, startX, startY);
     if (result == LayoutResult::loaded || result == LayoutResult::cut) {

@@ -1,6 +1,7 @@
 // Interpreter reset and the code-file loader.
 #pragma once
 
+#include "interp/grid_write.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ struct CodeFile {
     FileProblem problem;
     int error; // errno of a failed open or read
     uint32_t width, height, startX, startY;
-    std::vector<uint8_t> cells; // the grid's cells, column-major like machine.grid
+    std::vector<uint8_t> cells; // the grid's cells, column-major like the grid
 };
 
 // The name that reads the code file from standard input.

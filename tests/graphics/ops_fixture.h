@@ -6,6 +6,7 @@
 #include "graphics/canvas.h"
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/screen.h"
 #include "media/test_input.h"
@@ -48,7 +49,7 @@ class OpsTest : public ::testing::Test {
     // column 0 heading right and runs `steps` steps, by default one pass over the row.
     static void run(const char* code, size_t steps = 0) {
         const size_t n = std::strlen(code);
-        for (size_t i = 0; i < n; i++) machine.grid[gridIndex(i, 0)] = code[i];
+        for (size_t i = 0; i < n; i++) writeGridCell(gridIndex(i, 0), code[i]);
         machine.iw = static_cast<uint32_t>(n);
         machine.ih = 1;
         machine.ix = 0;

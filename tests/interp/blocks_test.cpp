@@ -29,7 +29,7 @@ Seen seen() {
     for (uint32_t i = 0; i < 16; i++) s.stack.push_back(stackAt(i));
     for (uint32_t x = 0; x < 64 && x < machine.iw; x++)
         for (uint32_t y = 0; y < 64 && y < machine.ih; y++)
-            s.grid.push_back(machine.grid[gridIndex(x, y)]);
+            s.grid.push_back(gridView[gridIndex(x, y)]);
     return s;
 }
 
@@ -151,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "1048575#]>u[D(w)u[Du[Dd[Dd[Dd[D v\n          ^                     <\n",
                   5000,
                   {}},
+        // A block that moves the index off the bank and then runs on: the next pass brings it
+        // back in, also where the passes end with the block.
+        BlockCase{"IndexOffTheBankThenTheBlocksEnd", "d  X", 3, {}},
         // The memory editor's write, through writeGridCell, into a loop already running.
         BlockCase{"WriteFromOutsideIsSeenAtOnce",
                   ">1+  v\n^    <\n",
@@ -235,10 +238,21 @@ TEST_F(BlocksTest, ACycleOfNoOpsIsOneBlockOfTheCapsLength) {
     EXPECT_EQ(machine.ticks, 4000u + kBlockCap - 1);
 }
 
+// A character of each in-place kind that is one operation of a block: the literals and the
+// bodies, read from the in-place list.
+std::string oneOfEachBody() {
+    std::string characters;
+    for (const InPlaceRow& row : kInPlaceRows)
+        if (row.form == Form::literal || row.form == Form::stack || row.form == Form::readsIndex ||
+            row.form == Form::movesIndex || row.form == Form::setsIndex)
+            characters += row.characters[0];
+    return characters;
+}
+
 // Every body as the last operation of its block, which then ends the block itself: before a
 // '?', before a "w?" (whose copy the test leaves), and before a cell the table runs.
 TEST_F(BlocksTest, EveryBodyEndsItsBlockAsTheStepsWould) {
-    for (const char body : std::string("0.Dwsz+-*:\"'!=,()ud[]qWVpn")) {
+    for (const char body : oneOfEachBody()) {
         for (const char* ending : {"?", "w?", "X"}) {
             const std::string rows = std::string("37") + body + ending + " 5";
             SCOPED_TRACE(rows);
@@ -305,7 +319,7 @@ TEST_F(BlocksTest, AHandlerInstalledLaterIsObeyed) {
     loadGrid("1w  D");
     refreshInPlaceKinds();
     EXPECT_EQ(runPasses(50), 50u);
-    plainTable['w' - kPlainFirst] = [] { push(7); };
+    setPlainHandler('w', [] { push(7); });
     EXPECT_EQ(runPasses(2), 2u);
     EXPECT_EQ(stackAt(0), 7.0);
 }

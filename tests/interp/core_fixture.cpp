@@ -1,5 +1,6 @@
 // The harness of core_fixture.h.
 #include "core_fixture.h"
+#include "interp/grid_write.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,7 @@ void loadGrid(const std::string& rows) {
     for (const std::string& line : lines) width = std::max(width, line.size());
     for (size_t y = 0; y < lines.size(); y++)
         for (size_t x = 0; x < width; x++)
-            machine.grid[gridIndex(x, y)] = x < lines[y].size() ? lines[y][x] : ' ';
+            writeGridCell(gridIndex(x, y), x < lines[y].size() ? lines[y][x] : ' ');
     machine.iw = static_cast<uint32_t>(width);
     machine.ih = static_cast<uint32_t>(lines.size());
 }
@@ -91,7 +92,7 @@ void checkProgramRunBy(const ProgramCase& c, void (*run)(uint32_t steps)) {
             << "register " << r.index << " holds " << machine.registers[r.index] << ", expected "
             << r.value;
     for (const CellValue& cell : c.cells)
-        EXPECT_EQ(machine.grid[gridIndex(cell.x, cell.y)], cell.value)
+        EXPECT_EQ(gridView[gridIndex(cell.x, cell.y)], cell.value)
             << "cell (" << cell.x << ", " << cell.y << ")";
 }
 

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "interp/blocks.h"
 #include "interp/cycle.h"
+#include "interp/pass_kinds.h"
+#include "interp/passes.h"
 
 // A Korvane value that compares NaN with NaN, and tells -0.0 from 0.0.
 bool sameValue(double a, double b);

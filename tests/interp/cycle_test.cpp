@@ -1,5 +1,6 @@
 // The execution cycle: number literals, the X prefix, string mode and its escapes, the
 // pointer's wrap, setPosition, and the literal test of a typed command.
+#include "interp/grid_write.h"
 #include <cmath>
 
 #include "core_fixture.h"
@@ -43,14 +44,14 @@ TEST_F(CoreTest, LiteralTransparentCharactersAreExactlyThese) {
 
 TEST_F(CoreTest, ByteZeroKeepsTheLiteralAndDoesNothing) {
     loadGrid("1 2");
-    machine.grid[gridIndex(1, 0)] = 0;
+    writeGridCell(gridIndex(1, 0), 0);
     runSteps(3);
     EXPECT_EQ(stackContents(), std::vector<double>{12});
 }
 
 TEST_F(CoreTest, HighBytesEndTheLiteralAndDoNothing) {
     loadGrid("1 2");
-    machine.grid[gridIndex(1, 0)] = 200;
+    writeGridCell(gridIndex(1, 0), 200);
     runSteps(3);
     EXPECT_EQ(stackContents(), (std::vector<double>{1, 2}));
 }
@@ -146,6 +147,10 @@ struct ModeCase {
     int32_t escapeCount;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class StringModes : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(StringModes, EndInTheMode) {
@@ -178,8 +183,8 @@ TEST_F(CoreTest, EscapeFlowCharactersAreExactlyThese) {
 
 TEST_F(CoreTest, StringModePushesByteZeroAndHighBytes) {
     loadGrid(R"(X"  "X)");
-    machine.grid[gridIndex(2, 0)] = 0;
-    machine.grid[gridIndex(3, 0)] = 255;
+    writeGridCell(gridIndex(2, 0), 0);
+    writeGridCell(gridIndex(3, 0), 255);
     runSteps(6);
     EXPECT_EQ(stackContents(), (std::vector<double>{0, 255}));
 }

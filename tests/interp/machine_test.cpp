@@ -1,5 +1,6 @@
 // The machine record: the ring primitives, the reset, and the checked conversions at the
 // edges of their ranges.
+#include "interp/grid_write.h"
 #include <cmath>
 #include <limits>
 
@@ -127,8 +128,8 @@ TEST_F(CoreTest, ResetSetsTheStartValuesAndKeepsTheGridSize) {
     resetMachine();
     EXPECT_EQ(machine.iw, 3u);
     EXPECT_EQ(machine.ih, 2u);
-    EXPECT_EQ(machine.grid[gridIndex(0, 0)], 0);
-    EXPECT_EQ(machine.grid[gridIndex(2, 1)], 0);
+    EXPECT_EQ(gridView[gridIndex(0, 0)], 0);
+    EXPECT_EQ(gridView[gridIndex(2, 1)], 0);
     EXPECT_EQ(machine.sp, 0u);
     EXPECT_EQ(machine.rp, 0u);
     EXPECT_EQ(machine.registers[1], 0.0);

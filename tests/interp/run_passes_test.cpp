@@ -60,22 +60,28 @@ void pushSeven() {
 }
 
 void installStandIns() {
-    plainTable['E' - kPlainFirst] = requestQuit;
-    plainTable['U' - kPlainFirst] = showDebugMode;
-    plainTable['K' - kPlainFirst] = moveStackIndexOutOfRange;
-    plainTable['k' - kPlainFirst] = moveRegisterIndexOutOfRange;
-    plainTable['J' - kPlainFirst] = movePointerOutOfGrid;
-    plainTable['M' - kPlainFirst] = shrinkGrid;
-    plainTable['c' - kPlainFirst] = recordWhatAHandlerSees;
-    plainTable['I' - kPlainFirst] = chargeHalfTheBudget;
+    setPlainHandler('E', requestQuit);
+    setPlainHandler('U', showDebugMode);
+    setPlainHandler('K', moveStackIndexOutOfRange);
+    setPlainHandler('k', moveRegisterIndexOutOfRange);
+    setPlainHandler('J', movePointerOutOfGrid);
+    setPlainHandler('M', shrinkGrid);
+    setPlainHandler('c', recordWhatAHandlerSees);
+    setPlainHandler('I', chargeHalfTheBudget);
 }
 
-// Mostly the characters runPasses runs itself, with every other kind mixed in: the X prefix
-// and strings, jumps and calls, counts, the stand-ins, and bytes outside the table.
-const std::string kAlphabet = std::string("0123456789.  ##@O`b;;??^^>>vv<<//\\\\DDwwsszz++--**::"
-                                          "\"\"''(())uudqqqQQQ"
-                                          "X\"NWYS$Z%~_VTopn&x|!=,Ggg[]aA{}EUKkJMcI") +
-                              '\0' + '\x7f' + '\xc8';
+// Mostly the characters runPasses runs itself, read from the in-place list (twice each but the
+// digits), with every other kind mixed in: the X prefix and strings, jumps and calls, counts,
+// the stand-ins, and bytes outside the table.
+std::string makeAlphabet() {
+    std::string alphabet;
+    for (const InPlaceRow& row : kInPlaceRows) {
+        alphabet += row.characters;
+        if (row.form != Form::literal) alphabet += row.characters;
+    }
+    return alphabet + "X\"NYS$Z~_To&x|GggaA{}EUKkJMcI" + '\0' + '\x7f' + '\xc8';
+}
+const std::string kAlphabet = makeAlphabet();
 
 const char* const kPieces[] = {"12",  ".25",  "3.1.4", "1w2",  "7 8",    "5#6",     "9v",
                                "4;5", "X\"a", "\"X",   "2+",   "0?v",    "X?",      "XG",
@@ -121,7 +127,7 @@ void freshMachine() {
     clearInstructionTables();
     installCoreInstructions();
     for (uint32_t x = 0; x < lastWidth; x++)
-        std::memset(&machine.grid[gridIndex(x, 0)], 0, lastHeight);
+        std::memset(&machine.gridCells[gridIndex(x, 0)], 0, lastHeight);
     std::memset(machine.returnStack, 0, sizeof machine.returnStack);
     std::memset(machine.regGroup, 0, sizeof machine.regGroup);
     machine.regGroupCount = 0;
@@ -138,7 +144,7 @@ void freshMachine() {
 void randomMachine(Random& random) {
     freshMachine();
     installStandIns();
-    if (random.below(8) == 0) plainTable['w' - kPlainFirst] = pushSeven;
+    if (random.below(8) == 0) setPlainHandler('w', pushSeven);
     const bool large = random.below(6) == 0;
     machine.iw = 1 + random.below(random.below(4) == 0 ? 3 : 12);
     machine.ih = 1 + random.below(random.below(4) == 0 ? 3 : 12);
@@ -164,7 +170,7 @@ void randomMachine(Random& random) {
         if (random.below(3) == 0) piece = random.pick(kPieces);
         for (char c : piece) {
             if (i == machine.iw * machine.ih) break;
-            machine.grid[gridIndex(i % machine.iw, i / machine.iw)] = static_cast<uint8_t>(c);
+            writeGridCell(gridIndex(i % machine.iw, i / machine.iw), static_cast<uint8_t>(c));
             i++;
         }
     }
@@ -185,20 +191,20 @@ void randomMachine(Random& random) {
     machine.workCharged = random.below(2) ? 0 : kWorkBudget;
 }
 
-// What a pass can touch, apart from the rings: the grid in use and everything after the grid.
+// What a pass can touch, apart from the rings: the grid in use and everything after the rings.
 struct Touchable {
     std::vector<uint8_t> grid;
     std::vector<uint8_t> rest;
 };
 
-constexpr size_t kRest = offsetof(MachineState, grid) + sizeof machine.grid;
+constexpr size_t kRest = offsetof(MachineState, hotPadding);
 
 // The grid in use at the start: a pass writes cells only inside the grid in use, which never
 // grows while passes run.
 Touchable saveTouchable(uint32_t width, uint32_t height) {
     Touchable t;
     for (uint32_t x = 0; x < width; x++) {
-        const uint8_t* column = &machine.grid[gridIndex(x, 0)];
+        const uint8_t* column = &gridView[gridIndex(x, 0)];
         t.grid.insert(t.grid.end(), column, column + height);
     }
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&machine);
@@ -208,7 +214,7 @@ Touchable saveTouchable(uint32_t width, uint32_t height) {
 
 void restoreTouchable(const Touchable& t, uint32_t width, uint32_t height) {
     for (uint32_t x = 0; x < width; x++)
-        std::memcpy(&machine.grid[gridIndex(x, 0)], &t.grid[x * height], height);
+        std::memcpy(&machine.gridCells[gridIndex(x, 0)], &t.grid[x * height], height);
     std::memcpy(reinterpret_cast<uint8_t*>(&machine) + kRest, t.rest.data(), t.rest.size());
 }
 
@@ -275,7 +281,7 @@ TEST(RunPasses, LeavesTheMachineAsRunStepDoesForRandomProgramsAndStates) {
         restoreTouchable(start, width, height);
         putRing(machine.stack, startStack);
         putRing(machine.registers, startRegisters);
-        plainTable['w' - kPlainFirst] = duplicate;
+        setPlainHandler('w', duplicate);
         const uint32_t ran = runPasses(passes);
         SCOPED_TRACE("trial " + std::to_string(trial));
         const std::vector<Slot> stack = takeRing(machine.stack);
@@ -339,7 +345,7 @@ TEST_F(PassesTest, ReturnsAfterEachPassThatLeavesADebugModeToShow) {
 
 TEST_F(PassesTest, RunsTheHandlerInstalledOverACoreCharacter) {
     loadGrid("1w");
-    plainTable['w' - kPlainFirst] = pushSeven;
+    setPlainHandler('w', pushSeven);
     EXPECT_EQ(runPasses(2), 2u);
     EXPECT_EQ(stackContents(), (std::vector<double>{1, 7}));
     installCoreInstructions();
@@ -370,7 +376,40 @@ TEST_F(PassesTest, ExecutesACellRewrittenByTheInstructionBeforeIt) {
     loadGrid("5#34#0#9Q ");
     EXPECT_EQ(runPasses(10), 10u);
     EXPECT_EQ(stackContents(), std::vector<double>{6});
-    EXPECT_EQ(machine.grid[gridIndex(9, 0)], '"');
+    EXPECT_EQ(gridView[gridIndex(9, 0)], '"');
+}
+
+} // namespace
+
+namespace {
+
+// A row of the in-place list whose character the core's table does not hold would never run
+// in place; every other character runs through the table.
+TEST_F(CoreTest, EveryInPlaceCharacterRunsInPlaceWithTheCoreInstalled) {
+    refreshInPlaceKinds();
+    std::string inPlace;
+    for (const InPlaceRow& row : kInPlaceRows) {
+        for (const char* p = row.characters; *p; p++) {
+            const uint8_t c = static_cast<uint8_t>(*p);
+            inPlace += *p;
+            if (c == ' ') continue;
+            EXPECT_NE(findPlainRow(c), nullptr) << *p;
+            EXPECT_EQ(passKinds[c], row.kind) << *p;
+        }
+    }
+    for (uint32_t c = kPlainFirst; c < kPlainFirst + kPlainCount; c++) {
+        if (inPlace.find(static_cast<char>(c)) == std::string::npos) {
+            EXPECT_EQ(passKinds[c], Fast::handler) << static_cast<char>(c);
+        }
+    }
+}
+
+TEST_F(CoreTest, AHandlerSetOverAnInPlaceCharacterTakesItOutOfTheFastPaths) {
+    refreshInPlaceKinds();
+    ASSERT_EQ(passKinds[uint8_t{'+'}], Fast::add);
+    setPlainHandler('+', pushSeven);
+    refreshInPlaceKinds();
+    EXPECT_EQ(passKinds[uint8_t{'+'}], Fast::handler);
 }
 
 } // namespace

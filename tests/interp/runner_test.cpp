@@ -61,9 +61,9 @@ constexpr RunHost kWatched = {recordPoll, recordDebugStep, checkInside,
 // The grid with the core and the stand-ins installed, and the runner at its start.
 void load(const char* grid) {
     loadGrid(grid);
-    plainTable['I' - kPlainFirst] = chargeHalfTheBudget;
-    plainTable['U' - kPlainFirst] = enterDebugModeTwo;
-    plainTable['c' - kPlainFirst] = recordTheInsideCheck;
+    setPlainHandler('I', chargeHalfTheBudget);
+    setPlainHandler('U', enterDebugModeTwo);
+    setPlainHandler('c', recordTheInsideCheck);
     resetRunner();
     machine.workCharged = 0;
 }

@@ -2,6 +2,7 @@
 // name or its whole row, and the line's position, direction, stack and register index.
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "render/trace.h"
 #include "shell/shell_host.h"
@@ -105,7 +106,7 @@ TEST_F(Trace, DescribesWhatHasNoRow) {
 TEST_F(Trace, LineShowsPositionDirectionStackAndRegister) {
     machine.iw = 8;
     machine.ih = 4;
-    machine.grid[gridIndex(5, 2)] = 'w';
+    writeGridCell(gridIndex(5, 2), 'w');
     machine.ix = 5;
     machine.iy = 2;
     machine.id = 0;

@@ -8,6 +8,7 @@
 // be laid out and is refused.
 #pragma once
 
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 
 #include <cstddef>
@@ -24,7 +25,7 @@ struct CodeFileLayout {
     uint32_t height;
     uint32_t startX;
     uint32_t startY;
-    std::vector<uint8_t> grid; // kGridSize x kGridSize, column-major like machine.grid
+    std::vector<uint8_t> grid; // kGridSize x kGridSize, column-major like the grid
 };
 
 // Fills `layout`; its grid is reused from call to call, so a fuzz run allocates it once.

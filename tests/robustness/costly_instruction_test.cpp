@@ -10,6 +10,7 @@
 #include "graphics/canvas.h"
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/screen.h"
 #include "media/test_input.h"
@@ -39,7 +40,7 @@ class CostlyInstructionTest : public RunFixture {
     // One row of cells, the pointer on its first cell moving right.
     static void placeRow(const std::string& cells) {
         for (uint32_t x = 0; x < cells.size(); x++)
-            machine.grid[gridIndex(x, 0)] = static_cast<uint8_t>(cells[x]);
+            writeGridCell(gridIndex(x, 0), static_cast<uint8_t>(cells[x]));
         machine.iw = static_cast<uint32_t>(cells.size());
         machine.ih = 1;
         machine.ix = machine.iy = 0;

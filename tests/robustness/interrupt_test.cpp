@@ -9,6 +9,7 @@
 // process; the hang guard there and the test's timeout catch a hang, they set no speed.
 #include "graphics/graphics_ops.h"
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
@@ -40,7 +41,7 @@ class InterruptTest : public RunFixture {
     static void setGrid(const std::vector<std::string>& rows) {
         for (uint32_t y = 0; y < rows.size(); y++)
             for (uint32_t x = 0; x < rows[y].size(); x++)
-                machine.grid[gridIndex(x, y)] = static_cast<uint8_t>(rows[y][x]);
+                writeGridCell(gridIndex(x, y), static_cast<uint8_t>(rows[y][x]));
         machine.iw = static_cast<uint32_t>(rows[0].size());
         machine.ih = static_cast<uint32_t>(rows.size());
         machine.ix = machine.iy = 0;

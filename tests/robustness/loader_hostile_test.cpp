@@ -6,6 +6,7 @@
 // A key is queued before every load: a message waits for a key and takes it, so whether the
 // key is still queued afterwards tells whether a message was shown.
 #include "code_file_layout.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
@@ -123,7 +124,7 @@ class HostileFileTest : public ::testing::Test {
         EXPECT_EQ(machine.ix, 0u);
         EXPECT_EQ(machine.iy, 0u);
         EXPECT_EQ(machine.id, 0u);
-        EXPECT_EQ(machine.grid[0], 0);
+        EXPECT_EQ(gridView[0], 0);
     }
 
     static void expectMissingFile(const Outcome& o) {
@@ -142,7 +143,7 @@ class HostileFileTest : public ::testing::Test {
         EXPECT_EQ(machine.ix, want.startX);
         EXPECT_EQ(machine.iy, want.startY);
         EXPECT_EQ(machine.id, 1u);
-        EXPECT_EQ(std::memcmp(machine.grid, want.grid.data(), want.grid.size()), 0)
+        EXPECT_EQ(std::memcmp(gridView, want.grid.data(), want.grid.size()), 0)
             << "the grid differs from the layout";
         if (!want.cutUnclear) {
             EXPECT_EQ(o.waited, want.cut);
@@ -175,7 +176,7 @@ TEST_F(HostileFileTest, UnreadableFileIsAMissingFile) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
             const Outcome o = load(path);
             const bool empty = machine.iw == 1 && machine.ih == 1 && machine.ix == 0 &&
-                               machine.iy == 0 && machine.id == 0 && machine.grid[0] == 0;
+                               machine.iy == 0 && machine.id == 0 && gridView[0] == 0;
             _exit(o.waited && empty && o.window == missingFileScreen() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -254,7 +255,7 @@ TEST_F(HostileFileTest, LongFirstLineIsCutTo1024Columns) {
     for (const std::string& bytes : {line, line + "\n", withRows}) {
         const Outcome o = load(write("wide.txt", bytes));
         EXPECT_EQ(machine.iw, 1024u);
-        EXPECT_EQ(machine.grid[gridIndex(1023, 0)], static_cast<uint8_t>(line[1023]));
+        EXPECT_EQ(gridView[gridIndex(1023, 0)], static_cast<uint8_t>(line[1023]));
         expectLayout(bytes, o);
     }
 }
@@ -294,9 +295,9 @@ TEST_F(HostileFileTest, HundredMegabyteFileIsCutAndLoads) {
     // The last '@' within the first 1024 rows is the one of line 999.
     EXPECT_EQ(machine.ix, 8u);
     EXPECT_EQ(machine.iy, 999u);
-    EXPECT_EQ(machine.grid[gridIndex(7, 1023)], '3');
-    EXPECT_EQ(machine.grid[gridIndex(0, 1023)], '0');
-    EXPECT_EQ(machine.grid[gridIndex(79, 0)], 0);
+    EXPECT_EQ(gridView[gridIndex(7, 1023)], '3');
+    EXPECT_EQ(gridView[gridIndex(0, 1023)], '0');
+    EXPECT_EQ(gridView[gridIndex(79, 0)], 0);
     fs::remove(path);
 }
 
@@ -312,7 +313,7 @@ TEST_F(HostileFileTest, SixtyFourGigabyteFileIsReadTo256MiBInTheGridsMemory) {
             getrusage(RUSAGE_SELF, &usage);
             const bool bounded = usage.ru_maxrss < 192 * 1024; // kilobytes
             const bool laidOut = machine.iw == 2 && machine.ih == 1 && machine.ix == 1 &&
-                                 machine.grid[gridIndex(0, 0)] == 'E';
+                                 gridView[gridIndex(0, 0)] == 'E';
             const bool notice = o.waited && o.window == messageScreen(kLongFileMessage);
             _exit((bounded ? 0 : 1) | (laidOut ? 0 : 2) | (notice ? 0 : 4));
         },

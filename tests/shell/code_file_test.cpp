@@ -3,6 +3,7 @@
 #include "shell/loader.h"
 
 #include "interp/cycle.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@ std::vector<uint8_t> bytesOf(const std::string& s) {
 // Row y of the grid over the first n columns.
 std::string gridRow(uint32_t y, uint32_t n) {
     std::string row;
-    for (uint32_t x = 0; x < n; ++x)
-        row.push_back(static_cast<char>(machine.grid[gridIndex(x, y)]));
+    for (uint32_t x = 0; x < n; ++x) row.push_back(static_cast<char>(gridView[gridIndex(x, y)]));
     return row;
 }
 
@@ -109,7 +109,7 @@ TEST_F(LayoutTest, AStartInTheUnfinishedRowRunsItsCellThenWrapsIntoTheGrid) {
     EXPECT_EQ(machine.sp, sp);
     EXPECT_EQ(machine.ix, 2u);
     EXPECT_EQ(machine.iy, 0u); // row 2 wrapped to row 0 of the two in use
-    machine.grid[gridIndex(2, 0)] = '7';
+    writeGridCell(gridIndex(2, 0), '7');
     runStep();
     EXPECT_EQ(stackAt(0), 7.0);
     EXPECT_EQ(machine.ix, 0u);
@@ -132,8 +132,8 @@ TEST_F(LayoutTest, RefusalsLeaveTheMachineAlone) {
         EXPECT_EQ(layOutProgram(bytesOf(file)), LayoutResult::emptyFirstLine) << file;
         EXPECT_EQ(machine.iw, 1u);
         EXPECT_EQ(machine.ih, 1u);
-        EXPECT_EQ(machine.grid[gridIndex(0, 0)], 0);
-        EXPECT_EQ(machine.grid[gridIndex(1, 1)], 0);
+        EXPECT_EQ(gridView[gridIndex(0, 0)], 0);
+        EXPECT_EQ(gridView[gridIndex(1, 1)], 0);
     }
 }
 
@@ -148,10 +148,10 @@ TEST_F(LayoutTest, AWideFileKeepsItsRowsAlignedAndLosesColumnsFrom1024) {
     EXPECT_EQ(layOutProgram(bytesOf(file)), LayoutResult::cut);
     EXPECT_EQ(machine.iw, 1024u);
     EXPECT_EQ(machine.ih, 3u);
-    EXPECT_EQ(machine.grid[gridIndex(1023, 0)], 'k');
-    EXPECT_EQ(machine.grid[gridIndex(1023, 1)], 'm');
-    EXPECT_EQ(machine.grid[gridIndex(1023, 2)], 'm');
-    EXPECT_EQ(machine.grid[gridIndex(0, 3)], 0);
+    EXPECT_EQ(gridView[gridIndex(1023, 0)], 'k');
+    EXPECT_EQ(gridView[gridIndex(1023, 1)], 'm');
+    EXPECT_EQ(gridView[gridIndex(1023, 2)], 'm');
+    EXPECT_EQ(gridView[gridIndex(0, 3)], 0);
     // The marks beyond the grid are ignored.
     EXPECT_EQ(machine.ix, 0u);
     EXPECT_EQ(machine.iy, 0u);
@@ -175,7 +175,7 @@ TEST_F(LayoutTest, ExactlyTheGridFitsWithoutACut) {
     EXPECT_EQ(layOutProgram(bytesOf(file)), LayoutResult::loaded);
     EXPECT_EQ(machine.iw, 1024u);
     EXPECT_EQ(machine.ih, 1024u);
-    EXPECT_EQ(machine.grid[gridIndex(1023, 1023)], 'x');
+    EXPECT_EQ(gridView[gridIndex(1023, 1023)], 'x');
     // A single character more, in an unfinished row 1024, no longer fits.
     resetMachine();
     EXPECT_EQ(layOutProgram(bytesOf(file + "x")), LayoutResult::cut);
@@ -212,7 +212,7 @@ TEST_F(ReadFileTest, ReadsEveryByteRawAndLaysItOutAsTheBytesDo) {
     std::fclose(f);
     resetMachine();
     ASSERT_EQ(layOutProgram(bytesOf(content)), LayoutResult::cut);
-    const std::vector<uint8_t> want(machine.grid, machine.grid + sizeof machine.grid);
+    const std::vector<uint8_t> want(gridView, gridView + kGridSize * kGridSize);
     const uint32_t iw = machine.iw, ih = machine.ih, ix = machine.ix, iy = machine.iy;
     const CodeFile file = readCodeFile(p, false);
     EXPECT_EQ(file.problem, FileProblem::none);
@@ -220,7 +220,7 @@ TEST_F(ReadFileTest, ReadsEveryByteRawAndLaysItOutAsTheBytesDo) {
     ASSERT_EQ(file.layout, LayoutResult::cut);
     resetMachine();
     placeCodeFile(file);
-    EXPECT_TRUE(std::equal(want.begin(), want.end(), machine.grid));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), gridView));
     EXPECT_EQ(machine.iw, iw);
     EXPECT_EQ(machine.ih, ih);
     EXPECT_EQ(machine.ix, ix);

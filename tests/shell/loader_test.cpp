@@ -6,6 +6,7 @@
 #include "interp/cycle.h"
 #include "interp/grid_write.h"
 #include "interp/machine.h"
+#include "interp/passes.h"
 #include "media/events.h"
 #include "media/window.h"
 #include "shell/run_loop.h"
@@ -34,7 +35,7 @@ void expectEmptyProgram() {
     EXPECT_EQ(machine.ix, 0u);
     EXPECT_EQ(machine.iy, 0u);
     EXPECT_EQ(machine.id, 0u);
-    EXPECT_EQ(machine.grid[gridIndex(0, 0)], 0);
+    EXPECT_EQ(gridView[gridIndex(0, 0)], 0);
 }
 
 TEST_F(LoaderTest, AMissingOrEmptyFileShowsTheMessageAndGivesTheEmptyProgram) {
@@ -84,7 +85,7 @@ TEST_F(LoaderTest, AFileThatFitsLoadsWithoutWaiting) {
 TEST_F(LoaderTest, ALoadedProgramForgetsTheCellsTheLastOneRewrote) {
     loadCodeFile(writeFile("rewrites.txt", "66#0#0Q\n"));
     runPasses(7);
-    ASSERT_EQ(machine.grid[gridIndex(0, 0)], 'B');
+    ASSERT_EQ(gridView[gridIndex(0, 0)], 'B');
     ASSERT_TRUE(blockCover[gridIndex(0, 0)] & kCellRewritten);
     loadCodeFile(writeFile("next.txt", "1234\n"));
     EXPECT_FALSE(blockCover[gridIndex(0, 0)] & kCellRewritten);

@@ -3,6 +3,7 @@
 #include "shell/menu.h"
 
 #include "graphics/canvas.h"
+#include "interp/grid_write.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/test_input.h"
@@ -101,7 +102,7 @@ TEST_F(MenuTest, LoadCodeFileResetsThenLoadsTheTypedName) {
     EXPECT_EQ(machine.ih, 2u);
     EXPECT_EQ(machine.ix, 1u);
     EXPECT_EQ(machine.iy, 1u);
-    EXPECT_EQ(machine.grid[gridIndex(0, 1)], 'c');
+    EXPECT_EQ(gridView[gridIndex(0, 1)], 'c');
     EXPECT_EQ(Canvas[1], 0u); // the reset cleared the picture
 }
 
@@ -114,7 +115,7 @@ TEST_F(MenuTest, LoadCodeFileTakesADashAsAFileName) {
     EXPECT_EQ(chdir(here), 0);
     std::free(here);
     EXPECT_EQ(machine.iw, 2u);
-    EXPECT_EQ(machine.grid[gridIndex(0, 1)], 'c');
+    EXPECT_EQ(gridView[gridIndex(0, 1)], 'c');
 }
 
 TEST_F(MenuTest, LoadCodeFileWithAnEmptyOrBlankNameIsAMissingFile) {
@@ -208,10 +209,10 @@ TEST_F(MemoryEditorTest, PopAndPushMoveTheTopAroundTheRing) {
 TEST_F(MemoryEditorTest, ModifyInstructionWritesTheCellReducedIntoTheGrid) {
     machine.iw = 5;
     machine.ih = 3;
-    machine.grid[gridIndex(0, 0)] = 'z';
+    writeGridCell(gridIndex(0, 0), 'z');
     edit({typeKeys("5"), typeKeys("7\r4\r  G\r"), typeKeys("5"), typeKeys("0\r0\r\r")});
-    EXPECT_EQ(machine.grid[gridIndex(2, 1)], 'G');
-    EXPECT_EQ(machine.grid[gridIndex(0, 0)], 0);
+    EXPECT_EQ(gridView[gridIndex(2, 1)], 'G');
+    EXPECT_EQ(gridView[gridIndex(0, 0)], 0);
 }
 
 TEST_F(MemoryEditorTest, ModifyInstructionArrayTakesSizesModulo1024) {
@@ -220,11 +221,11 @@ TEST_F(MemoryEditorTest, ModifyInstructionArrayTakesSizesModulo1024) {
         uint32_t iw, ih;
     } cases[] = {{"1024\r2000\r", 1, 976}, {"0\r1\r", 1, 1}, {"1023\r2\r", 1023, 2}};
     for (const auto& c : cases) {
-        machine.grid[gridIndex(3, 1)] = 'k';
+        writeGridCell(gridIndex(3, 1), 'k');
         edit({typeKeys("6"), typeKeys(c.typed)});
         EXPECT_EQ(machine.iw, c.iw) << c.typed;
         EXPECT_EQ(machine.ih, c.ih) << c.typed;
-        EXPECT_EQ(machine.grid[gridIndex(3, 1)], 'k') << "cells are kept";
+        EXPECT_EQ(gridView[gridIndex(3, 1)], 'k') << "cells are kept";
     }
 }
 
