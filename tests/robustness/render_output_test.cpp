@@ -48,6 +48,10 @@ struct NotAFileCase {
     const char* says;
 };
 
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 void makeFifo(const std::string& path) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
 }
@@ -93,6 +97,10 @@ struct OutputCase {
     const char* option;
     const char* path;
 };
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RendererOutputWrite : public ::testing::TestWithParam<OutputCase> {};
 
@@ -196,6 +204,10 @@ struct DanglingLinkCase {
     const char* points; // what it points at (unused when the test makes the link itself)
     const char* lands;  // the picture written, or nullptr when the run must refuse
 };
+
+void PrintTo(const DanglingLinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RendererOutputDanglingLink : public ::testing::TestWithParam<DanglingLinkCase> {};
 
