@@ -1,4 +1,4 @@
-// Base64 of bytes, for links and for the parts the single-file page carries. The browser's
+// Base64 of bytes, for links and for the pieces the single-file page carries. The browser's
 // atob and btoa work on strings of byte values; these convert to and from Uint8Array.
 
 export function bytesToBase64(bytes) {

@@ -4,7 +4,7 @@ const kWaitTexts = { key: 'waiting for a key', text: 'waiting for text',
                      loaderMessage: 'showing a loader message' };
 
 // `s` is the debugger's snapshot, `run` the runner's record. Returns the text and, for the
-// end, the parts around the instruction's character, which the page shows as code.
+// end, the pieces around the instruction's character, which the page shows as code.
 export function runStatus(s, run) {
   if (run.ended !== null) return { text: `ended with exit status ${run.ended}` };
   if (run.stoppedAt || run.config.korvaneStopped) return { text: 'stopped' };
