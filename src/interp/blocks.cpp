@@ -418,6 +418,11 @@ void checkBlocksFit() {
     pools.generation = gridGeneration;
 }
 
+bool blockStartsAt(uint32_t cell, uint32_t id) {
+    checkBlocksFit();
+    return pools.entry[cell * 4 + id] != 0 || (blockCover[cell] & kCellCovered) == 0;
+}
+
 BlockCounts blockCounts() {
     return {pools.blockCount, pools.opCount, blockDrops, pools.decodes};
 }

@@ -42,6 +42,13 @@ enum class BlockStop : uint8_t { tableCell, rewrittenCell, tooLong };
 // pass that moved it there.
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow);
 
+// Whether runBlocks should start at (cell, id): a block of that direction starts there (or the
+// cell is marked as starting none), or no block covers the cell. False inside a decoded block's
+// path, where the pointer stands after a poll that fell within the block: the passes up to the
+// next block of the chain run one at a time rather than decoding a chain shifted from it, which
+// would stay shifted and fill the pools again and again. Drops stale blocks first, as runBlocks.
+bool blockStartsAt(uint32_t cell, uint32_t id);
+
 // Drops every block when the grid in use, its cells or the byte kinds have changed since the
 // blocks were decoded (runBlocks does so as it starts).
 void checkBlocksFit();

@@ -235,7 +235,15 @@ uint32_t runPassesInPlace(uint32_t passes) {
     // Passes the per-instruction loop runs before the blocks go on: one for a cell rewritten
     // while covered, or all that are left once the next block is longer than they are.
     uint32_t single = 0;
+    // Passes run one at a time to find the chain again; past the cap the pointer is on a path
+    // no block of its direction follows, and a block is decoded where it stands.
+    uint32_t aligning = 0;
     for (;;) {
+        if (single == 0 && aligning < kBlockCap && !blockStartsAt(s.hot.cell, s.id)) {
+            aligning++;
+            single = 1;
+            next = Next::fresh;
+        }
         if (single == 0) {
             const BlockStop stop =
                 runBlocks({s.hot.cell, s.id, s.hot.sp, s.hot.dc, s.hot.c, s.hot.left}, s.columnEnd,

@@ -105,6 +105,12 @@ void widenToSix() {
     machine.iw = 6;
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; i++) all += text;
+    return all;
+}
+
 struct BlockCase {
     const char* name;
     std::string rows;
@@ -162,7 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The grid in use changes under decoded blocks: the pointer must wrap at the new edge.
         BlockCase{
             "ShorterGridWrapsAtItsNewEdge", "v\n\"\n\"\n1\n", 2000, {{1024, shrinkToTwoRows}}},
-        BlockCase{"WiderGridRunsItsNewColumns", "1+  \n", 2000, {{1024, widenToSix}}}),
+        BlockCase{"WiderGridRunsItsNewColumns", "1+  \n", 2000, {{1024, widenToSix}}},
+        // A ring of pairs, turns and a test whose length is no multiple of the cap: every
+        // stretch starts inside a block's path and runs one pass at a time to the chain.
+        BlockCase{"StretchesStartingInsideABlock",
+                  "30000>" + repeated("wD", 100) + "1-wv\n     ^" + std::string(202, ' ') + "?<\n",
+                  30000,
+                  {}}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // The run loop's polls: after exactly 4097 passes each time, whether the stretch between them
@@ -236,6 +248,23 @@ TEST_F(BlocksTest, ACycleOfNoOpsIsOneBlockOfTheCapsLength) {
     EXPECT_EQ(runPasses(kBlockCap - 1), kBlockCap - 1);
     EXPECT_EQ(machine.ix, 3u);
     EXPECT_EQ(machine.ticks, 4000u + kBlockCap - 1);
+}
+
+// A poll falls inside a block, and the pass due at it leaves the pointer in the block's path:
+// the blocks after it run as the chain already decoded, not as a new one shifted from it.
+TEST_F(BlocksTest, AReEntryAfterAPollDecodesNoNewChain) {
+    // 1024 cells, eight blocks a round; 4097 passes between polls move each poll one cell on.
+    loadGrid(repeated("1wDD", 256));
+    resetRunner();
+    const RunHost plain{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(runProgram(plain, 2048).passes, 2048u);
+    const BlockCounts settled = blockCounts();
+    EXPECT_EQ(settled.blocks, 8u);
+    ASSERT_EQ(runProgram(plain, 40 * 4097).passes, 40u * 4097);
+    EXPECT_EQ(blockCounts().decodes, settled.decodes);
+    EXPECT_EQ(blockCounts().drops, settled.drops);
+    EXPECT_EQ(blockCounts().blocks, settled.blocks);
+    EXPECT_EQ(machine.ticks, 2048u + 40 * 4097);
 }
 
 // A character of each in-place kind that is one operation of a block: the literals and the
