@@ -133,6 +133,8 @@ PROGRAMS = {
     "block-writes-next-cell": [">5#34#0#9Q v", "^   ?w'    <"],
     "block-noop-cycle": [">   "],
     "block-register-wrap": ["1048575#]>u[Dv", "         ^   <"],
+    # A ring whose length is no multiple of a block's: each poll falls inside a block's path.
+    "block-poll-inside-path": ["9999>" + "wD" * 100 + "1-wv", "    ^" + " " * 202 + "?<"],
 }
 
 
