@@ -38,4 +38,21 @@ TEST(ZeroPages, ClearsExactlyTheSpanAndKeepsItsNeighbours) {
     }
 }
 
+// Pages in memory are cleared in place and the others handed back: a region where only some
+// pages were ever written, in runs of each kind, reads zero throughout, keeping its ends.
+alignas(4096) uint8_t sparse[16 * kPage];
+
+TEST(ZeroPages, ClearsARegionOfWrittenAndNeverTouchedPages) {
+    const size_t written[] = {2, 3, 7, 10, 11, 12};
+    sparse[0] = 1;
+    sparse[sizeof sparse - 1] = 1;
+    for (size_t page : written) sparse[page * kPage + 17] = 0xCD;
+    zeroPages(sparse + 1, sizeof sparse - 2);
+    size_t wrong = 0;
+    for (size_t i = 1; i + 1 < sizeof sparse; ++i) wrong += sparse[i] != 0;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(sparse[0], 1);
+    EXPECT_EQ(sparse[sizeof sparse - 1], 1);
+}
+
 } // namespace
