@@ -1,6 +1,8 @@
 // The grid's guard of the decoded blocks (grid_write.h).
 #include "interp/grid_write.h"
 
+#include "interp/zero_pages.h"
+
 #include <cstring>
 
 const uint8_t* const gridView = machine.gridCells;
@@ -8,7 +10,7 @@ uint8_t blockCover[kGridSize * kGridSize];
 uint32_t coveredCellChanges = 0;
 
 void forgetBlocks() {
-    std::memset(blockCover, 0, sizeof blockCover);
+    zeroPages(blockCover, sizeof blockCover);
     gridGeneration++;
 }
 

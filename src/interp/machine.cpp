@@ -1,6 +1,8 @@
 // The single machine record, the grid's cells, and their reset.
 #include "interp/machine.h"
 
+#include "interp/zero_pages.h"
+
 #include <cstring>
 
 MachineState machine;
@@ -16,15 +18,17 @@ struct StartUpGrid {
 } startUpGrid;
 } // namespace
 
+// The three big arrays go back to the kernel's zero pages rather than being cleared: the
+// first reset then touches nothing, and a later one costs only the pages a program wrote.
 void resetMachine() {
-    std::memset(machine.stack, 0, sizeof machine.stack);
+    zeroPages(machine.stack, sizeof machine.stack);
     machine.sp = 0;
-    std::memset(machine.registers, 0, sizeof machine.registers);
+    zeroPages(machine.registers, sizeof machine.registers);
     machine.registers[2] = 255.0;
     machine.registers[3] = 255.0;
     machine.registers[4] = 255.0;
     machine.rp = 0;
-    std::memset(machine.gridCells, 0, sizeof machine.gridCells);
+    zeroPages(machine.gridCells, sizeof machine.gridCells);
     gridGeneration++;
     machine.ix = 0;
     machine.iy = 0;

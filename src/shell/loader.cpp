@@ -6,12 +6,12 @@
 #include "graphics/canvas.h"
 #include "interp/grid_write.h"
 #include "interp/machine.h"
+#include "interp/zero_pages.h"
 #include "media/events.h"
 #include "media/screen.h"
 #include "media/window.h"
 #include "shell/text_print.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -59,8 +59,9 @@ void (*beforeMachineReset)() = nullptr;
 void resetInterpreter() {
     if (beforeMachineReset != nullptr) beforeMachineReset();
     resetMachine();
-    // All of the canvas, not just W x H: a later, larger window must find it black too.
-    std::memset(Canvas, 0, sizeof Canvas);
+    // All of the canvas, not just W x H: a later, larger window must find it black too. Its
+    // pages go back to the kernel's zero pages, so those never drawn on are never touched.
+    zeroPages(Canvas, sizeof Canvas);
     machine.frameTime = static_cast<double>(getTicks());
     setupScreen(kWindowWidth, kWindowHeight, kWindowCaption);
 }

@@ -150,4 +150,30 @@ TEST_F(CoreTest, ResetSetsTheStartValuesAndKeepsTheGridSize) {
     EXPECT_EQ(machine.escapeCount, 1);
 }
 
+// The big arrays go back to zero pages at a reset: every slot written anywhere in them, at
+// both ends and across page edges, must read zero again, and a second reset must too.
+TEST_F(CoreTest, ResetLeavesEveryWrittenSlotOfTheBigArraysZero) {
+    const uint32_t slots[] = {0, 1, 511, 512, 513, kRingSize / 2, kRingMask - 1, kRingMask};
+    const uint32_t cells[] = {0, 4095, 4096, 4097, kGridSize * kGridSize - 1};
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t i : slots) {
+            machine.stack[i] = 7.5;
+            machine.registers[i] = -3.0;
+        }
+        for (uint32_t i : cells) writeGridCell(i, 'x');
+        machine.returnStack[kReturnStackSize - 1] = ReturnEntry{2, 3, 4};
+        machine.regGroup[kRegGroupMax - 1] = 9;
+        resetMachine();
+        uint32_t nonZero = 0;
+        for (uint32_t i = 0; i < kRingSize; ++i) {
+            nonZero += machine.stack[i] != 0.0;
+            if (i < 2 || i > 4) nonZero += machine.registers[i] != 0.0;
+        }
+        for (uint32_t i = 0; i < kGridSize * kGridSize; ++i) nonZero += gridView[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        EXPECT_EQ(machine.returnStack[kReturnStackSize - 1].column, 0);
+        EXPECT_EQ(machine.regGroup[kRegGroupMax - 1], 0);
+    }
+}
+
 } // namespace
