@@ -217,6 +217,18 @@ export async function startStaticServer(dir) {
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
 }
 
+// Puts the editor's caret at `offset` and waits until the help line says what `pattern` asks,
+// as on a touch screen, where the help follows the caret.
+export async function expectCaretHelp(page, offset, pattern) {
+  await page.evaluate((at) => {
+    const area = document.getElementById('code');
+    area.focus();
+    area.setSelectionRange(at, at);
+  }, offset);
+  await waitFor('the caret\'s help', async () => pattern.test(
+    await page.locator('#help-line').textContent()));
+}
+
 export function check(condition, message) {
   if (!condition) throw new Error(message);
 }

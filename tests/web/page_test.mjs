@@ -12,7 +12,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import {
   root, openPage, machine, waitFor, waitForRun, typeIntoWindow, check, setEditor, testFile,
-  readPng, pictureDifference,
+  expectCaretHelp, readPng, pictureDifference,
 } from './browser.mjs';
 
 const { GifReader, GifWriter } = createRequire(import.meta.url)('omggif');
@@ -186,13 +186,7 @@ test('hover help names the instruction', async (browser, url) => {
   check(await page.locator('#help-tip').isVisible(), 'no tip by the mouse');
   // Without the mouse, as on a touch screen, the help follows the caret.
   await page.mouse.move(box.x + box.width + 200, box.y);
-  await page.evaluate(() => {
-    const area = document.getElementById('code');
-    area.focus();
-    area.setSelectionRange(3, 3);
-  });
-  await waitFor('the caret\'s help', async () => /'w' at \(3, 0\): duplicate/.test(
-    await page.locator('#help-line').textContent()));
+  await expectCaretHelp(page, 3, /'w' at \(3, 0\): duplicate/);
   await waitFor('the grid', () => page.locator('#grid [data-x="3"][data-y="0"]').count());
   await waitFor('the grid cell\'s help', async () => /duplicate/.test(
     await page.locator('#grid [data-x="3"][data-y="0"]').getAttribute('title')));

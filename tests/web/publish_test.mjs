@@ -16,7 +16,7 @@ import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import {
   root, openPage, readPng, waitFor, waitForRun, waitForEnd, screenPixels, pictureDifference,
-  startStaticServer, testFile, check, setEditor,
+  startStaticServer, testFile, check, setEditor, expectCaretHelp,
 } from './browser.mjs';
 
 const { build, renderer, test, run } = testFile('publish_test.mjs');
@@ -76,13 +76,7 @@ async function expectHelpAndEncoder(page) {
   check(await page.evaluate(() => typeof window.GifWriter === 'function'),
         'the page has no GIF encoder');
   await setEditor(page, '12+wE\n');
-  await page.evaluate(() => {
-    const area = document.getElementById('code');
-    area.focus();
-    area.setSelectionRange(3, 3);
-  });
-  await waitFor('the help line', async () => /'w' at \(3, 0\): duplicate/.test(
-    await page.locator('#help-line').textContent()));
+  await expectCaretHelp(page, 3, /'w' at \(3, 0\): duplicate/);
 }
 
 test('site from a sub-path', async (browser) => {
