@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstddef>
 #include <vector>
 
@@ -242,6 +243,9 @@ bool historyAttached() {
 }
 
 void attachHistory(uint64_t count, size_t budget) {
+    // The pages are given back before the record goes at exit, which would lose them.
+    static const bool givenBackAtExit = std::atexit(detachHistory) == 0;
+    (void)givenBackAtExit;
     detachHistory();
     addMachineParts();
     history.on = true;
