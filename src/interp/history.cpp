@@ -14,18 +14,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 // About 16 ms of computing between checkpoints, and never less than kCostShare times what
-// the last one took, so that taking them costs at most about a fifth of the run.
+// the last one took, so that taking them costs at most about an eighth of the run. Where that
+// makes them sparser, an R still brings the next one to 16 ms after the last, so that frames
+// stay quick to reach; R alone never brings one sooner, which in a program that redraws all
+// the time would take one at every frame.
 constexpr double kSpacingSeconds = 0.016;
 constexpr double kCostShare = 8.0;
-// After an R, a checkpoint as soon as a quarter of the spacing has passed.
-constexpr double kRedrawSpacingSeconds = kSpacingSeconds;
 
 struct History {
     bool on;
@@ -187,7 +188,7 @@ void watchSlice(uint64_t passes, bool starting, bool clean) {
     if (h.spacingPasses != 0) {
         const uint64_t last = h.checkpoints[h.latest].count;
         if (h.now >= last && h.now - last >= h.spacingPasses) checkpointNow();
-    } else if (h.computed >= h.spacing || (h.redrawSeen && h.computed >= kRedrawSpacingSeconds)) {
+    } else if (h.computed >= h.spacing || (h.redrawSeen && h.computed >= kSpacingSeconds)) {
         checkpointNow();
     }
 }

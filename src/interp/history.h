@@ -1,11 +1,11 @@
 // The history of a run, for going back: while a debugger attaches it, the run loop keeps a
-// checkpoint (interp/checkpoints.h) every so often (about every 16 ms of computing, and soon
-// after an R) and the input log (interp/input_log.h) records every read of the host. Going
-// back to an instruction count restores the nearest checkpoint at or before it and replays the
-// passes from there with the logged reads, which rebuilds every machine field, the canvas and
-// the window exactly as they were. Running on from a past moment forks: what was recorded after
-// it is dropped. Within the memory budget the older checkpoints are thinned out, so that the
-// whole run stays reachable with more replay the further back it goes.
+// checkpoint (interp/checkpoints.h) every so often (about every 16 ms of computing, no sooner
+// after an R however costly checkpoints are) and the input log (interp/input_log.h) records every
+// read of the host. Going back to an instruction count restores the nearest checkpoint at or before
+// it and replays the passes from there with the logged reads, which rebuilds every machine field,
+// the canvas and the window exactly as they were. Running on from a past moment forks: what was
+// recorded after it is dropped. Within the memory budget the older checkpoints are thinned out, so
+// that the whole run stays reachable with more replay the further back it goes.
 //
 // With no history attached nothing is kept: the run loop's only cost is one test of a null
 // hook per time slice.
