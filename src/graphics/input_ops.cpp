@@ -4,11 +4,13 @@
 // A prompt is drawn at the position registers in the pen colour straight into the window, not
 // into the canvas, and stays there until the next redraw. The entry blocks until Enter; Escape
 // held or a window close during it ends the interpreter.
+#include <cstring>
 #include <string>
 
 #include "graphics/coordinates.h"
 #include "graphics/graphics_units.h"
 #include "graphics/host.h"
+#include "interp/input_log.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
@@ -37,38 +39,65 @@ EnteredValue ask(ValueKind kind, PromptKind prompt) {
                                    colours::black);
 }
 
+// What an entry gives, through the input log (interp/input_log.h), as every read of the host
+// here is: a history's replay gets the logged answer without asking again.
+std::string askWord(PromptKind prompt) {
+    return hostReadWord([prompt] { return ask(ValueKind::word, prompt).word; });
+}
+
+double askNumber() {
+    uint64_t bits = hostRead(HostRead::enteredNumber, [] {
+        const double number = ask(ValueKind::real, kNumberPrompt).number;
+        uint64_t word = 0;
+        std::memcpy(&word, &number, sizeof word);
+        return word;
+    });
+    double number = 0;
+    std::memcpy(&number, &bits, sizeof number);
+    return number;
+}
+
 void pushMousePosition() {
-    int32_t x = 0, y = 0;
-    mousePosition(x, y);
-    push(y);
-    push(x);
+    const uint64_t both = hostRead(HostRead::mousePosition, [] {
+        int32_t x = 0, y = 0;
+        mousePosition(x, y);
+        return uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y);
+    });
+    push(static_cast<int32_t>(static_cast<uint32_t>(both)));
+    push(static_cast<int32_t>(static_cast<uint32_t>(both >> 32)));
 }
 
 void pushMouseButtons() {
-    int32_t x = 0, y = 0;
-    bool left = false, right = false;
-    mouseButtons(x, y, left, right);
-    push(right ? 1.0 : 0.0);
-    push(left ? 1.0 : 0.0);
+    const uint64_t held = hostRead(HostRead::mouseButtons, [] {
+        int32_t x = 0, y = 0;
+        bool left = false, right = false;
+        mouseButtons(x, y, left, right);
+        return uint64_t{right} << 1 | uint64_t{left};
+    });
+    push((held & 2u) != 0 ? 1.0 : 0.0);
+    push((held & 1u) != 0 ? 1.0 : 0.0);
 }
 
 void waitForKey() {
-    waitForKeyPress();
+    hostRead(HostRead::keyWait, [] {
+        waitForKeyPress();
+        return uint64_t{0};
+    });
 }
 
 void inputCharacter() {
-    const std::string word = ask(ValueKind::word, kCharacterPrompt).word;
+    const std::string word = askWord(kCharacterPrompt);
     push(word.empty() ? 0.0 : static_cast<unsigned char>(word[0]));
 }
 
 void inputNumber() {
-    push(ask(ValueKind::real, kNumberPrompt).number);
+    push(askNumber());
 }
 
 // The text becomes a stack string: a 0 terminator, then the characters from the last to the
 // first, so the first ends on top.
 void inputText() {
-    const std::string word = ask(ValueKind::word, kTextPrompt).word;
+    const std::string word = askWord(kTextPrompt);
     push(0.0);
     for (size_t i = word.size(); i > 0; i--) push(static_cast<unsigned char>(word[i - 1]));
 }

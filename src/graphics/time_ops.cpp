@@ -6,13 +6,16 @@
 #include "graphics/graphics_units.h"
 #include "graphics/host.h"
 #include "interp/cycle.h"
+#include "interp/input_log.h"
 #include "interp/machine.h"
 #include "media/events.h"
 
 namespace {
 
+// The clock and the waits are reads of the host (interp/input_log.h): a history's replay gets
+// what they gave and does not wait.
 void pushTicks() {
-    push(getTicks());
+    push(static_cast<uint32_t>(hostRead(HostRead::clock, [] { return uint64_t{getTicks()}; })));
 }
 
 // frameDelay is 0 or more by construction (Xj and the reset); a negative one would not wait.
@@ -24,12 +27,14 @@ uint32_t frameDelayMilliseconds() {
 // Waits until frameDelay milliseconds have passed since the previous frame wait, then starts
 // the next frame at the current time. Each waiting pass sleeps 1 ms and polls with 5 ms.
 void frameWait() {
-    const uint32_t delay = frameDelayMilliseconds();
-    while (!frameDelayPassed(getTicks(), toUint32(machine.frameTime), delay)) {
-        sleepMilliseconds(1);
-        if (pollEvent(true)) endProgram();
-    }
-    machine.frameTime = getTicks();
+    machine.frameTime = static_cast<uint32_t>(hostRead(HostRead::frameWait, [] {
+        const uint32_t delay = frameDelayMilliseconds();
+        while (!frameDelayPassed(getTicks(), toUint32(machine.frameTime), delay)) {
+            sleepMilliseconds(1);
+            if (pollEvent(true)) endProgram();
+        }
+        return uint64_t{getTicks()};
+    }));
 }
 
 void setFrameDelay() {
@@ -41,7 +46,8 @@ void setFrameDelay() {
 // the pointer steps back one cell, so the run loop's step brings it onto the same cell, or
 // onto whatever cell the menu left it on.
 void endInPlace() {
-    const int32_t event = interruptCheck(true);
+    const int32_t event = static_cast<int32_t>(
+        hostRead(HostRead::endLook, [] { return static_cast<uint64_t>(interruptCheck(true)); }));
     if (event == 2) {
         graphicsHost.showEscapeMenu();
     } else if (event == 1) {

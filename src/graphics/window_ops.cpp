@@ -10,6 +10,7 @@
 #include "graphics/coordinates.h"
 #include "graphics/graphics_units.h"
 #include "graphics/host.h"
+#include "interp/history.h"
 #include "interp/machine.h"
 #include "media/screen.h"
 #include "media/window.h"
@@ -44,6 +45,7 @@ void redraw() {
     presentCanvas(Canvas);
     if (machine.debugMode != 0) graphicsHost.drawDebugOverlay();
     updateDisplay();
+    noteRedraw();
 }
 
 void stepDebugMode() {

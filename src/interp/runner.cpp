@@ -14,6 +14,7 @@
 
 int32_t pollCounter = 0;
 void (*hostCheckInsideInstruction)() = nullptr;
+void (*sliceWatch)(uint64_t passes, bool starting, bool clean) = nullptr;
 
 namespace {
 
@@ -28,7 +29,13 @@ struct Run {
     const RunHost& host;
     uint64_t limit;
     uint64_t executed;
+    uint64_t watched; // executed as sliceWatch last saw it
 };
+
+void watchSlice(Run& run, bool starting) {
+    sliceWatch(run.executed - run.watched, starting, !resume.pollTaken && !resume.passSeen);
+    run.watched = run.executed;
+}
 
 void progress(const Run& run) {
     if (run.host.progress != nullptr) run.host.progress(run.executed);
@@ -97,10 +104,12 @@ RunResult runProgram(const RunHost& host, uint64_t limit) {
     void (*const outerCheck)() = hostCheckInsideInstruction;
     hostCheckInsideInstruction = host.checkInside;
     const bool watched = host.beforePass != nullptr || host.afterPass != nullptr;
-    Run run{host, limit, 0};
+    Run run{host, limit, 0, 0};
     refreshInPlaceKinds();
     RunEnd end = RunEnd::quit;
+    if (sliceWatch != nullptr) watchSlice(run, true);
     for (;;) {
+        if (sliceWatch != nullptr && run.executed != run.watched) watchSlice(run, false);
         if (machine.quitRequested != 0) {
             end = RunEnd::quit;
             break;
@@ -144,6 +153,7 @@ RunResult runProgram(const RunHost& host, uint64_t limit) {
         if (ran > 0 && machine.debugMode >= 2 && host.showDebugStep != nullptr)
             host.showDebugStep();
     }
+    if (sliceWatch != nullptr) watchSlice(run, false);
     progress(run);
     hostCheckInsideInstruction = outerCheck;
     return {end, run.executed};
@@ -152,4 +162,12 @@ RunResult runProgram(const RunHost& host, uint64_t limit) {
 void resetRunner() {
     pollCounter = 0;
     resume = Resume{};
+}
+
+void forgetPausedPass() {
+    resume = Resume{};
+}
+
+void notePassSeen() {
+    resume.passSeen = true;
 }

@@ -22,6 +22,13 @@ extern int32_t pollCounter;
 // after which the instruction may stop where it is, since nothing runs after it.
 extern void (*hostCheckInsideInstruction)();
 
+// Set while a history is attached (interp/history.h), null otherwise: called as runProgram
+// starts, before every time slice and as it returns, with the passes run since its last call
+// (none, the first time in a call), whether the call is starting (so the time before it was
+// not spent running), and whether the runner stands cleanly between two passes, with no poll
+// or pass of a paused run pending, where the machine alone says how the run goes on.
+extern void (*sliceWatch)(uint64_t passes, bool starting, bool clean);
+
 struct RunHost {
     // The look at the host before the pass due at it; true goes on, false pauses.
     bool (*poll)();
@@ -68,3 +75,8 @@ RunResult runProgram(const RunHost& host, uint64_t limit = kNoLimit);
 
 // The start of a fresh run: pollCounter at 0 and nothing left pending from a paused one.
 void resetRunner();
+// For a history that moved the machine to another moment: nothing is pending from a paused
+// run; or the pass the machine stands before has been seen (as after a pause at a breakpoint),
+// so the next call runs it without asking.
+void forgetPausedPass();
+void notePassSeen();

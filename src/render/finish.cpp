@@ -11,6 +11,7 @@
 #include "media/events.h"
 #include "media/screen.h"
 #include "render/gif_writer.h"
+#include "render/going_back.h"
 #include "render/options.h"
 #include "render/png_writer.h"
 #include "render/recorder.h"
@@ -117,7 +118,7 @@ std::string summaryLine(StopReason reason, uint32_t x, uint32_t y, uint64_t inst
 }
 
 void finishRender(StopReason reason) {
-    const bool ok = writeOutcome(reason);
+    const bool ok = writeOutcome(goBackBeforeFinishing(reason));
     std::exit(ok ? 0 : 2);
 }
 

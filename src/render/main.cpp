@@ -12,6 +12,7 @@
 #include "interp/cycle.h"
 #include "media/clock.h"
 #include "render/finish.h"
+#include "render/going_back.h"
 #include "render/key_feed.h"
 #include "render/layout_check.h"
 #include "render/options.h"
@@ -83,6 +84,7 @@ int main(int argc, char* argv[]) {
     startRecorder(RecorderSettings{!options.recordPath.empty(), !options.picturePath.empty(),
                                    options.scale, options.framesLimited, options.frames,
                                    options.mouse});
+    if (options.goesBack) startGoingBack(options.steps - options.back);
     finishRender(runRender(options.limited, options.steps, options.trace ? stdout : nullptr,
                            options.traceFull ? TraceDetail::full : TraceDetail::names));
 }

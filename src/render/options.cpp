@@ -14,6 +14,10 @@ namespace {
 
 const HelpOption kRenderOptions[] = {
     {"--steps N", "stop after N instructions"},
+    {"--back K",
+     "with --steps N: run N instructions keeping the run's history, then go back K of them "
+     "(K at most N) and stop there, saving and printing exactly what --steps N-K would; the "
+     "keys, the mouse, the clock and every other read of the run are replayed as they were"},
     {"--keys TEXT",
      "type TEXT, one key at a time as the program waits for keys (\\n Enter, \\b Backspace, "
      "\\t Tab, \\e Escape, \\\\ backslash)"},
@@ -87,7 +91,7 @@ bool endsWith(const std::string& text, const char* ending) {
     return true;
 }
 
-const char* const kValueOptions[] = {"--steps",  "--keys",   "--mouse", "--out",
+const char* const kValueOptions[] = {"--steps",  "--back",   "--keys",  "--mouse", "--out",
                                      "--canvas", "--record", "--scale", "--frames"};
 const char* const kFlagOptions[] = {"--trace", "--virtual-clock", "--check"};
 const char* const kAnswerOptions[] = {"--help", "--version"};
@@ -138,6 +142,12 @@ bool takeValue(const std::string& name, const std::string& value, RenderOptions&
             return false;
         }
         options.limited = true;
+    } else if (name == "--back") {
+        if (!parseCount(value, options.back)) {
+            error = "--back needs a whole number of instructions, not '" + value + "'";
+            return false;
+        }
+        options.goesBack = true;
     } else if (name == "--frames") {
         if (!parseCount(value, options.frames) || options.frames == 0) {
             error = "--frames needs a whole number of frames above 0, not '" + value + "'";
@@ -181,6 +191,20 @@ bool checkCombination(const RenderOptions& o, size_t optionCount, std::string& e
         error = "--check takes only the code file";
         return false;
     }
+    if (o.goesBack) {
+        // Going back rebuilds one moment; a recording, a frame limit or a trace follow the
+        // whole run forward, which a moment does not have.
+        const char* other = !o.limited              ? "needs --steps"
+                            : o.back > o.steps      ? "cannot go back further than --steps"
+                            : !o.recordPath.empty() ? "cannot be combined with --record"
+                            : o.framesLimited       ? "cannot be combined with --frames"
+                            : o.trace               ? "cannot be combined with --trace"
+                                                    : nullptr;
+        if (other != nullptr) {
+            error = std::string("--back ") + other;
+            return false;
+        }
+    }
     const std::string* outputs[] = {&o.picturePath, &o.canvasPath, &o.recordPath};
     for (size_t i = 0; i < 3; ++i)
         for (size_t j = i + 1; j < 3; ++j)
@@ -196,7 +220,8 @@ bool checkCombination(const RenderOptions& o, size_t optionCount, std::string& e
 const CommandHelp kRenderHelp = {
     "korvane-render",
     "run a Korvane program without a window and save what it shows",
-    "FILE [--steps N] [--keys TEXT] [--mouse PATH] [--out PICTURE.png] [--canvas PICTURE.png] "
+    "FILE [--steps N [--back K]] [--keys TEXT] [--mouse PATH] [--out PICTURE.png] [--canvas "
+    "PICTURE.png] "
     "[--record ANIMATION.gif] [--scale N] [--frames N] [--virtual-clock] [--trace[=full]] | "
     "--check FILE",
     "korvane-render runs the Korvane program FILE with SDL's dummy drivers, so it needs no "

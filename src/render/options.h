@@ -20,6 +20,8 @@ struct RenderOptions {
     std::string program;
     bool limited = false; // --steps given
     uint64_t steps = 0;
+    bool goesBack = false; // --back given
+    uint64_t back = 0;
     std::vector<ScriptedKey> keys;
     std::vector<MousePoint> mouse; // --mouse; empty: at (0, 0) with no button held
     std::string picturePath;       // --out: what the window shows; empty for none

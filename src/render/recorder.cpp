@@ -2,6 +2,7 @@
 // surface to the window, so it sees exactly what a window would show, shell text included.
 #include "render/recorder.h"
 
+#include "interp/checkpoints.h"
 #include "media/events.h"
 #include "media/screen.h"
 #include "media/test_input.h"
@@ -9,6 +10,7 @@
 #include "render/gif_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -85,6 +87,43 @@ void startRecorder(const RecorderSettings& settings) {
     const bool follow =
         settings.record || settings.keepWindow || settings.limited || !settings.mouse.empty();
     setDisplayHook(follow ? frameShown : nullptr);
+}
+
+namespace {
+
+// A checkpoint's copy of the recorder: the frames shown and the window as last shown.
+struct RecorderHead {
+    uint64_t shown;
+    int32_t width, height;
+};
+
+void saveRecorder(std::vector<uint8_t>& bytes) {
+    const RecorderHead head{recorder.shown, recorder.width, recorder.height};
+    const size_t pictureBytes = recorder.window.size() * sizeof(uint32_t);
+    bytes.resize(sizeof head + pictureBytes);
+    std::memcpy(bytes.data(), &head, sizeof head);
+    if (pictureBytes > 0)
+        std::memcpy(bytes.data() + sizeof head, recorder.window.data(), pictureBytes);
+}
+
+void restoreRecorder(const std::vector<uint8_t>& bytes) {
+    RecorderHead head{};
+    if (bytes.size() < sizeof head) return;
+    std::memcpy(&head, bytes.data(), sizeof head);
+    recorder.shown = head.shown;
+    recorder.width = head.width;
+    recorder.height = head.height;
+    recorder.window.resize((bytes.size() - sizeof head) / sizeof(uint32_t));
+    if (!recorder.window.empty())
+        std::memcpy(recorder.window.data(), bytes.data() + sizeof head,
+                    recorder.window.size() * sizeof(uint32_t));
+    moveMouse();
+}
+
+} // namespace
+
+void keepRecorderInHistory() {
+    addHistoryPart(savedPart(saveRecorder, restoreRecorder));
 }
 
 const std::vector<uint32_t>& lastWindowShown(int32_t& width, int32_t& height) {

@@ -20,6 +20,11 @@ struct RecorderSettings {
 
 void startRecorder(const RecorderSettings& settings);
 
+// Adds the recorder's frame count and window copy to a history's checkpoints
+// (interp/checkpoints.h), after the shell's window: going back brings back the window as the
+// renderer last saw it.
+void keepRecorderInHistory();
+
 // The window as last shown (W x H words in the canvas layout), kept while SDL may already be
 // shut down by the time the run ends.
 const std::vector<uint32_t>& lastWindowShown(int32_t& width, int32_t& height);

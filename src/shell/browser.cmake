@@ -21,7 +21,7 @@ target_link_libraries(korvane PRIVATE korvane_shell PkgConfig::SDL)
 set(korvane_browser_exports
   _main _malloc _free
   _browserMachine _browserStackValue _browserRegister _browserGridCell _browserSetControl
-  _browserControl _browserItemNames)
+  _browserControl _browserItemNames _browserRedrawMark)
 list(JOIN korvane_browser_exports "," korvane_browser_export_list)
 target_link_options(korvane PRIVATE
   -sASYNCIFY

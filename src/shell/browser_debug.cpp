@@ -8,6 +8,7 @@
 // every hand-back to the page, the only times the page can look.
 #include "interp/breakpoints.h"
 #include "interp/grid_write.h"
+#include "interp/history.h"
 #include "interp/machine.h"
 #include "media/browser.h"
 #include "media/events.h"
@@ -39,7 +40,12 @@
     X(stepToR)                                                                                     \
     X(perFrame)                                                                                    \
     X(stopAt)                                                                                      \
-    X(breakpoint)
+    X(breakpoint)                                                                                  \
+    X(history)                                                                                     \
+    X(back)                                                                                        \
+    X(seek)                                                                                        \
+    X(backToRedraw)                                                                                \
+    X(backToBreakpoint)
 
 // What the page reads of the run: name and value.
 #define KV_BROWSER_RUN_ITEMS(X)                                                                    \
@@ -52,7 +58,11 @@
     X(endX, watch.endX)                                                                            \
     X(endY, watch.endY)                                                                            \
     X(endInstructions, static_cast<double>(watch.endInstructions))                                 \
-    X(endMs, watch.endMs)
+    X(endMs, watch.endMs)                                                                          \
+    X(historyStart, static_cast<double>(historyFigures().start))                                   \
+    X(historyEnd, static_cast<double>(historyFigures().end))                                       \
+    X(forks, historyFigures().forks)                                                               \
+    X(redrawMarks, static_cast<double>(historyRedrawMarks()))
 
 // The waits the run item `wait` reports, in WaitKind's order.
 #define KV_BROWSER_WAITS(X) X(none) X(key) X(text) X(loaderMessage)
@@ -136,7 +146,58 @@ void bringThePollForward() {
     chargeWork(static_cast<uint64_t>(kWorkBudget) + 1);
 }
 
+void askHistory(HistoryAsk ask, uint64_t value) {
+    browserRun.historyAsk = ask;
+    browserRun.historyValue = value;
+    // Whatever runs hands back at its next look at the host (browser_main.cpp), so the loop
+    // comes to the question; attaching and detaching then run on as before.
+    if (ask != HistoryAsk::attach && ask != HistoryAsk::detach) browserRun.pauseAsked = true;
+    bringThePollForward();
+}
+
+// A whole count from the page, 0 for anything else.
+uint64_t countFrom(double value) {
+    return value >= 1 && value < 9.0e15 ? static_cast<uint64_t>(value) : 0;
+}
+
 } // namespace
+
+// The history's counts are the run's `executed`; the watch's total moves with them.
+void answerHistoryAsk() {
+    BrowserRun& b = browserRun;
+    const HistoryAsk ask = b.historyAsk;
+    b.historyAsk = HistoryAsk::none;
+    if (ask == HistoryAsk::attach) {
+        if (!historyAttached()) attachHistory(b.executed);
+        return;
+    }
+    if (ask == HistoryAsk::detach) {
+        detachHistory();
+        return;
+    }
+    if (!historyAttached()) return;
+    countInstructions();
+    const uint64_t before = historyFigures().now;
+    switch (ask) {
+    case HistoryAsk::back:
+        historyGoTo(before > b.historyValue ? before - b.historyValue : historyFigures().start);
+        break;
+    case HistoryAsk::seek: historyGoTo(b.historyValue); break;
+    case HistoryAsk::backToRedraw: historyBackToRedraw(); break;
+    case HistoryAsk::backToBreakpoint: historyBackToBreakpoint(); break;
+    default: break;
+    }
+    const uint64_t now = historyFigures().now;
+    watch.instructions = watch.instructions + now - before;
+    watch.ticksSeen = machine.ticks;
+    watch.atEnd = machine.instr == kEnd && watch.atEnd;
+    b.executed = now;
+    b.atLimit = b.stopAt > 0 && now >= b.stopAt;
+    b.paused = true;
+    b.pauseAsked = true;
+    b.stepAsked = false;
+    b.toRedraw = false;
+}
 
 extern "C" {
 
@@ -191,8 +252,24 @@ EMSCRIPTEN_KEEPALIVE void browserSetControl(int32_t control, double value) {
     case k_breakpoint:
         if (n < kGridSize * kGridSize) setBreakpoint(n, breakpoints.marked[n] == 0);
         break;
+    case k_history: askHistory(n != 0 ? HistoryAsk::attach : HistoryAsk::detach, 0); break;
+    case k_back:
+        if (countFrom(value) > 0) askHistory(HistoryAsk::back, countFrom(value));
+        break;
+    case k_seek:
+        askHistory(HistoryAsk::seek,
+                   value >= 0 && value < 9.0e15 ? static_cast<uint64_t>(value) : 0);
+        break;
+    case k_backToRedraw: askHistory(HistoryAsk::backToRedraw, 0); break;
+    case k_backToBreakpoint: askHistory(HistoryAsk::backToBreakpoint, 0); break;
     default: break;
     }
+}
+
+// The instruction count of R frame `index`, oldest first (run item redrawMarks counts them),
+// for the page's timeline.
+EMSCRIPTEN_KEEPALIVE double browserRedrawMark(uint32_t index) {
+    return static_cast<double>(historyRedrawMark(index));
 }
 
 EMSCRIPTEN_KEEPALIVE double browserControl(int32_t item) {

@@ -28,10 +28,12 @@ namespace {
 constexpr uint32_t kFrameMs = 16;
 constexpr int32_t kRedraw = 'R';
 
-// A step asked for while paused runs even when its pass is the one due at a poll.
+// A step asked for while paused runs even when its pass is the one due at a poll; a question
+// for the history hands back, to be answered between two runs of the runner.
 bool pollBrowserHost() {
     pollWindowHost();
-    return !browserRun.pauseAsked || browserRun.stepAsked;
+    return (!browserRun.pauseAsked || browserRun.stepAsked) &&
+           browserRun.historyAsk == HistoryAsk::none;
 }
 
 bool stopAtBreakpoint() {
@@ -69,6 +71,10 @@ int main(int argc, char* argv[]) {
     startInterpreter(argc > 1 ? argv[1] : "korvane.txt");
     for (;;) {
         BrowserRun& b = browserRun;
+        if (b.historyAsk != HistoryAsk::none) {
+            answerHistoryAsk();
+            continue;
+        }
         if (b.atLimit || (b.paused && !b.stepAsked)) {
             waitForThePage(kFrameMs);
             continue;
@@ -88,6 +94,7 @@ int main(int argc, char* argv[]) {
         const RunResult r = runProgram(host, limit);
         b.executed += r.passes;
         if (r.end == RunEnd::quit) return 0;
+        if (r.end == RunEnd::paused && b.historyAsk != HistoryAsk::none && !b.pauseAsked) continue;
         if (b.stopAt > 0 && b.executed >= b.stopAt) {
             reachLimit();
         } else if (stepping) {

@@ -4,6 +4,17 @@
 
 #include <cstdint>
 
+// What the page asked of the history (interp/history.h), done between two runs of the runner.
+enum class HistoryAsk : uint8_t {
+    none,
+    attach,
+    detach,
+    back,
+    seek,
+    backToRedraw,
+    backToBreakpoint
+};
+
 struct BrowserRun {
     bool pauseAsked;   // pause at the next look at the host, or before the next pass
     bool paused;       // waiting for the page
@@ -13,6 +24,12 @@ struct BrowserRun {
     uint64_t stopAt;   // the passes after which the run stops for good; 0 for none
     bool atLimit;      // stopped there
     uint64_t executed; // passes run since the start
+    HistoryAsk historyAsk;
+    uint64_t historyValue; // the passes to go back, or the count to seek
 };
 
 extern BrowserRun browserRun;
+
+// Does what historyAsk asks and leaves the run paused there (attaching and detaching leave it
+// as it was); called by the entry point's loop while the runner is not running.
+void answerHistoryAsk();

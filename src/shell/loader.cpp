@@ -5,6 +5,7 @@
 
 #include "graphics/canvas.h"
 #include "interp/grid_write.h"
+#include "interp/history.h"
 #include "interp/machine.h"
 #include "interp/zero_pages.h"
 #include "media/events.h"
@@ -58,6 +59,7 @@ void (*beforeMachineReset)() = nullptr;
 
 void resetInterpreter() {
     if (beforeMachineReset != nullptr) beforeMachineReset();
+    restartHistory();
     resetMachine();
     // All of the canvas, not just W x H: a later, larger window must find it black too. Its
     // pages go back to the kernel's zero pages, so those never drawn on are never touched.

@@ -6,6 +6,7 @@
 #include "shell/menu.h"
 
 #include "graphics/canvas.h"
+#include "interp/history.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "shell/loader.h"
@@ -101,4 +102,6 @@ void showEscapeMenu() {
     }
     presentCanvas(Canvas);
     updateDisplay();
+    // The menu may have changed anything, outside the instructions: a history starts again.
+    restartHistory();
 }

@@ -6,9 +6,11 @@
 #include "shell/menu.h"
 #include "shell/overlay.h"
 #include "shell/text_entry.h"
+#include "shell/window_history.h"
 
 void installShellHost() {
     graphicsHost.enterValue = enterValue;
     graphicsHost.showEscapeMenu = showEscapeMenu;
     graphicsHost.drawDebugOverlay = drawDebugOverlay;
+    keepWindowInHistory();
 }
