@@ -4,7 +4,7 @@
 import {
   debugAccess, hasControl, historyOf, machineState, runItem, setControl,
 } from './debug_items.js';
-import { previousRedraw } from './timeline.js';
+import { previousRedraw, notePaused } from './timeline.js';
 
 // Long enough for a step back across a whole run on a loaded machine; a wait for a key never
 // ends on its own, so the promise says so rather than hanging.
@@ -40,7 +40,10 @@ async function settle(what, done) {
     const paused = runItem(a, 'paused') !== 0;
     stable = paused && count === last ? stable + 1 : 0;
     last = count;
-    if (paused && (done ? done(count) : stable >= 5)) return machineState(a);
+    if (paused && (done ? done(count) : stable >= 5)) {
+      notePaused(a);
+      return machineState(a);
+    }
     if (performance.now() - started > kSettleMs)
       throw new Error(`korvane.debugger: ${what} did not finish (${runStatusWord(a)})`);
     await new Promise((resolve) => setTimeout(resolve, 4));
@@ -59,23 +62,30 @@ async function pause() {
   return settle('pause', () => true);
 }
 
-// n single steps, each waited for; through the history's seek when the engine has one.
-async function step(n = 1) {
-  wholeCount(n, 'step');
-  let a = access();
-  const target = runItem(a, 'executed') + n;
-  if (n > 1 && hasControl(a, 'seek') && historyOf(a)) {
-    setControl(a, 'seek', target);
-    return settle(`step(${n})`, (count) => count === target);
-  }
-  let state = machineState(a);
+async function singleSteps(n) {
+  let state = machineState(access());
   for (let i = 0; i < n; ++i) {
-    a = access();
+    const a = access();
     const before = runItem(a, 'executed');
     setControl(a, 'step');
     state = await settle('step', (count) => count > before);
   }
   return state;
+}
+
+// n instructions on: through the history as far as it has recorded (a replay, quicker than
+// steps), then a single step at a time.
+async function step(n = 1) {
+  wholeCount(n, 'step');
+  const a = access();
+  const h = historyOf(a);
+  const count = runItem(a, 'executed');
+  const replayed = h && hasControl(a, 'seek') ? Math.min(count + n, h.end) : count;
+  if (replayed > count + 1) {
+    setControl(a, 'seek', replayed);
+    await settle(`step(${n})`, (now) => now === replayed);
+  }
+  return singleSteps(count + n - Math.max(replayed, count));
 }
 
 async function back(n = 1) {
@@ -87,13 +97,16 @@ async function back(n = 1) {
   return settle(`back(${n})`, (count) => count === target);
 }
 
+// Anywhere the history reaches, back or forward.
 async function seek(count) {
   wholeCount(count, 'seek');
   const a = access();
   const h = needHistory(a, 'seek');
-  const target = Math.max(h.start, count);
-  setControl(a, 'seek', target);
-  return settle(`seek(${count})`, (now) => now === target);
+  if (count < h.start || count > h.end)
+    throw new Error(`korvane.debugger: seek(${count}) is outside the history, which reaches ` +
+                    `${h.start} to ${h.end} (step(n) runs on past its end)`);
+  setControl(a, 'seek', count);
+  return settle(`seek(${count})`, (now) => now === count);
 }
 
 async function backToRedraw() {

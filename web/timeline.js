@@ -13,6 +13,10 @@ const marks = { counts: [], forks: -1, start: -1 };
 let forksSeen = null;
 let pastAt = null; // the count of the last moment shown before the history's end
 let dragging = false;
+// The count the bar last asked for and when: the bar keeps showing it until the run lands
+// there, so a key pressed meanwhile moves on from it rather than from where the run was.
+let asked = null;
+const kAskPatienceMs = 2000;
 
 function readMarks(a, h) {
   const known = Math.max(0, Math.floor(h.redrawMarks));
@@ -58,6 +62,13 @@ function setText(node, text) {
   if (node.textContent !== text) node.textContent = text;
 }
 
+// A paused moment before the history's end, the one a resume would fork from.
+export function notePaused(a) {
+  const h = historyOf(a);
+  const count = a.k._browserControl(a.run.executed);
+  if (h) pastAt = count < h.end ? count : null;
+}
+
 function tellFork(h, count, paused) {
   if (forksSeen !== null && h.forks > forksSeen) {
     $('fork-notice').textContent = pastAt !== null
@@ -87,7 +98,8 @@ export function renderTimeline(paused) {
   range.disabled = false;
   range.min = String(h.start);
   range.max = String(h.end);
-  if (!dragging) range.value = String(count);
+  if (asked && (count === asked.count || performance.now() - asked.at > kAskPatienceMs)) asked = null;
+  if (!dragging && !asked) range.value = String(count);
   drawMarks(counts, h);
   $('back-step').disabled = count <= h.start;
   $('back-r').disabled = previousRedraw(counts, count) === null;
@@ -103,6 +115,7 @@ export function clearTimeline() {
   marks.forks = -1;
   forksSeen = null;
   pastAt = null;
+  asked = null;
   $('fork-notice').hidden = true;
   $('timeline-info').textContent = '';
 }
@@ -129,5 +142,8 @@ export function setupTimeline() {
   const range = $('timeline-range');
   range.addEventListener('pointerdown', () => { dragging = true; });
   range.addEventListener('pointerup', () => { dragging = false; });
-  range.addEventListener('input', () => ask('seek', Number(range.value)));
+  range.addEventListener('input', () => {
+    asked = { count: Number(range.value), at: performance.now() };
+    ask('seek', asked.count);
+  });
 }

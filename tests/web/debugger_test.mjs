@@ -54,6 +54,14 @@ const handle = (page, call, ...args) =>
 
 const isPaused = (page) => page.evaluate(() => window.korvaneDebugger.snapshot().paused);
 
+// A run of `program` stopped at the limit of `steps` instructions (?steps), where the window
+// shows the canvas as korvane-render saves it; going back from there lifts the limit.
+async function runTo(browser, url, program, steps) {
+  const page = await runPaused(browser, url, program, `?steps=${steps}`);
+  await waitFor('the limit', () => page.evaluate(() => window.korvaneDebugger.snapshot().atLimit));
+  return page;
+}
+
 // Round a loop: a literal, arithmetic, turns.
 const kSmallProgram = '12+v    \n   >3*v \n   ^1-< \n';
 
@@ -173,27 +181,30 @@ const kDrawing = '>0]Ky*)1]Kh*)2]Kn*)3]Kn*)4]Kn*)PRv\n^                         
 // Going back K from N shows what a run stopped at N - K shows: the handle's state against a
 // second page stopped there by ?steps, and the window's pixels against korvane-render.
 test('back K equals the run to N - K', async (browser, url) => {
-  const page = await runPaused(browser, url, kDrawing);
-  if (!(await keepsHistory(page))) return;
   const n = 400;
   for (const k of [1, 7, 150, n]) {
-    await handle(page, 'seek', n);
+    const page = await runTo(browser, url, kDrawing, n);
+    if (!(await keepsHistory(page))) return;
     const back = await handle(page, 'back', k);
-    const other = await runPaused(browser, url, kDrawing, `?steps=${n - k}`);
-    await waitFor('the limit', () => other.evaluate(() => window.korvaneDebugger.snapshot().atLimit));
-    const there = await handle(other, 'state');
-    const { paused: _p, ...want } = there;
-    const { paused: _q, ...got } = back;
-    check(JSON.stringify(got) === JSON.stringify(want),
-          `back ${k} from ${n}: ${JSON.stringify(got)}, the run to ${n - k}: ${JSON.stringify(want)}`);
-    const difference = pictureDifference(await screenPixels(page), renderedPicture(kDrawing, n - k));
-    check(difference === null, `back ${k} from ${n}: ${difference}`);
-    await other.close();
+    const other = k < n ? await runTo(browser, url, kDrawing, n - k)
+      : await runPaused(browser, url, kDrawing);
+    const want = await handle(other, 'state');
+    check(JSON.stringify(back) === JSON.stringify(want),
+          `back ${k} from ${n}: ${JSON.stringify(back)}, the run to ${n - k}: ${JSON.stringify(want)}`);
+    const difference = pictureDifference(await screenPixels(page), await screenPixels(other));
+    check(difference === null, `back ${k} from ${n}, the window against the run's: ${difference}`);
+    // Forward again through the history reaches N with the same state.
+    const again = await handle(page, 'seek', n);
+    const there = await runTo(browser, url, kDrawing, n);
+    check(JSON.stringify(again) === JSON.stringify(await handle(there, 'state')),
+          `back ${k} and forward again: ${JSON.stringify(again)}`);
+    await page.context().close();
   }
   // Step back in the page is back(1).
-  const before = (await handle(page, 'state')).count;
+  const page = await runTo(browser, url, kDrawing, 50);
+  await waitFor('Step back', async () => !(await page.locator('#back-step').isDisabled()));
   await page.locator('#back-step').click();
-  await waitFor('the step back', async () => (await handle(page, 'state')).count === before - 1);
+  await waitFor('the step back', async () => (await handle(page, 'state')).count === 49);
 });
 
 // A drawing of a frame per lap: the whole canvas in a random colour, then R.
@@ -201,11 +212,8 @@ const kFrames = '>0]0)1]0)6]y)7]h)2]Kn*)3]Kn*)4]Kn*)BRv\n^                      
 
 // Back to R lands on the frame before: its picture is the renderer's at that frame's count.
 test('back to R shows the previous frame', async (browser, url) => {
-  const page = await runPaused(browser, url, kFrames);
+  const page = await runTo(browser, url, kFrames, 400);
   if (!(await keepsHistory(page))) return;
-  for (let i = 0; i < 3; ++i) await page.locator('#step-r').click().then(() =>
-    waitFor('the frame', () => isPaused(page)));
-  await handle(page, 'step', 5);
   const frames = await page.evaluate(() => {
     const k = window.korvaneRun.config;
     const n = window.korvaneDebugger.itemNumbers(k).run;
@@ -217,7 +225,7 @@ test('back to R shows the previous frame', async (browser, url) => {
         `the frames are at ${frames}`);
   const difference = pictureDifference(await screenPixels(page),
                                        renderedPicture(kFrames, landed.count));
-  check(difference === null, `the previous frame: ${difference}`);
+  check(difference === null, `the previous frame against korvane-render: ${difference}`);
   const again = await handle(page, 'backToRedraw');
   check(again.count === frames[frames.length - 2], `the frame before that: ${again.count}`);
 });
@@ -225,9 +233,8 @@ test('back to R shows the previous frame', async (browser, url) => {
 // The timeline's bar spans the history: Home goes to its start, the arrows a step each way,
 // and the marks and the text follow.
 test('timeline scrubs', async (browser, url) => {
-  const page = await runPaused(browser, url, kFrames);
+  const page = await runTo(browser, url, kFrames, 2000);
   if (!(await keepsHistory(page))) return;
-  await handle(page, 'seek', 2000);
   const range = page.locator('#timeline-range');
   await waitFor('the timeline', async () => Number(await range.getAttribute('max')) >= 2000);
   await range.focus();
@@ -242,15 +249,25 @@ test('timeline scrubs', async (browser, url) => {
     r.dispatchEvent(new Event('input'));
   });
   await waitFor('the scrub', async () => (await handle(page, 'state')).count === 1234);
-  const info = await page.locator('#timeline-info').textContent();
-  check(/instruction 1234 of \d+ to \d+/.test(info) && /R frames?/.test(info), `the timeline says ${info}`);
+  const info = page.locator('#timeline-info');
+  await waitFor('the timeline\'s text', async () =>
+    /^instruction 1234 of 0 to 2000, 766 before the latest .*; \d+ R frames$/.test(await info.textContent()));
+  // The R frames are marked on the bar: its amber columns are as many as the frames it spans.
+  const columns = await page.evaluate(() => {
+    const c = document.getElementById('timeline-marks');
+    const row = c.getContext('2d').getImageData(0, 0, c.width, 1).data;
+    let marked = 0;
+    for (let i = 0; i < row.length; i += 4) if (row[i + 3] !== 0) ++marked;
+    return marked;
+  });
+  const frames = Number((await info.textContent()).match(/(\d+) R frames/)[1]);
+  check(frames > 10 && columns === frames, `${columns} marks on the bar for ${frames} R frames`);
 });
 
 // Going on from a past moment drops the later history, and the page says so.
 test('resume from the past forks', async (browser, url) => {
-  const page = await runPaused(browser, url, kFrames);
+  const page = await runTo(browser, url, kFrames, 800);
   if (!(await keepsHistory(page))) return;
-  await handle(page, 'seek', 800);
   await handle(page, 'back', 300);
   check(await page.locator('#fork-notice').isHidden(), 'a fork is told before any resume');
   await page.locator('#continue').click();
