@@ -53,11 +53,20 @@ export const kDirections = ['up', 'right', 'down', 'left'];
 export const kStackShown = 16;
 export const kRegistersShown = 13;
 
+// Whether the page asked the instance to keep a history: once detached, its figures are those
+// of a history it no longer has.
+let historyKept = true;
+
+export function keepHistory(a, kept) {
+  historyKept = kept;
+  setControl(a, 'history', kept ? 1 : 0);
+}
+
 // The history the instance keeps of this run, or null when it keeps none: the counts it can
 // go back to, the R frames it knows (their counts, oldest first) and how often a resume from
 // the past has dropped later history.
 export function historyOf(a) {
-  if (!hasRunItem(a, 'historyEnd') || !hasRunItem(a, 'historyStart')) return null;
+  if (!historyKept || !hasRunItem(a, 'historyEnd') || !hasRunItem(a, 'historyStart')) return null;
   const start = runItem(a, 'historyStart');
   const end = runItem(a, 'historyEnd');
   if (end < start) return null;

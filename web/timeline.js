@@ -3,7 +3,9 @@
 // them. The engine does the going back (it restores a checkpoint and replays the inputs it
 // logged); the page only asks for a count and shows the moment it lands on. A resume from the
 // past forks the run, dropping the later history: the page says so when the fork count grows.
-import { debugAccess, learnItems, hasControl, historyOf, setControl } from './debug_items.js';
+import {
+  debugAccess, learnItems, hasControl, historyOf, setControl, keepHistory,
+} from './debug_items.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -123,7 +125,7 @@ export function clearTimeline() {
 // Before the program loads: the history is kept when asked for.
 export function timelineOptions(config) {
   const a = { k: config, ...learnItems(config) };
-  setControl(a, 'history', $('keep-history').checked ? 1 : 0);
+  keepHistory(a, $('keep-history').checked);
 }
 
 function ask(name, value = 0) {
@@ -137,7 +139,8 @@ export function setupTimeline() {
   $('back-r').addEventListener('click', () => ask('backToRedraw'));
   $('back-bp').addEventListener('click', () => ask('backToBreakpoint'));
   $('keep-history').addEventListener('change', () => {
-    ask('history', $('keep-history').checked ? 1 : 0);
+    $('fork-notice').hidden = true;
+    keepHistory(debugAccess(), $('keep-history').checked);
   });
   const range = $('timeline-range');
   range.addEventListener('pointerdown', () => { dragging = true; });

@@ -277,4 +277,22 @@ test('resume from the past forks', async (browser, url) => {
         `the notice says ${await notice.textContent()}`);
 });
 
+// Keep history off detaches it: nothing offers to go back, and the handle says why; on again,
+// the history starts from where the run is.
+test('keep history off and on', async (browser, url) => {
+  const page = await runTo(browser, url, kFrames, 300);
+  if (!(await keepsHistory(page))) return;
+  await page.locator('#keep-history').uncheck();
+  await waitFor('the timeline to empty', async () =>
+    await page.locator('#timeline-info').textContent() === 'no history kept');
+  check(await page.locator('#back-step').isDisabled() && await page.locator('#back-r').isDisabled(),
+        'the back buttons stay on without a history');
+  const said = await page.evaluate(() => window.korvane.debugger.back(5).then(() => 'resolved',
+                                                                               (e) => e.message));
+  check(/needs the run's history, which is not kept/.test(said), `back without a history: ${said}`);
+  await page.locator('#keep-history').check();
+  await waitFor('the new history', async () =>
+    /^instruction 300 of 300 to 300; 0 R frames$/.test(await page.locator('#timeline-info').textContent()));
+});
+
 run();
