@@ -83,15 +83,20 @@ function tellFork(h, count, paused) {
   if (paused) pastAt = count < h.end ? count : null;
 }
 
+function disable(said) {
+  for (const id of ['back-step', 'back-r', 'back-bp', 'timeline-range']) $(id).disabled = true;
+  setText($('timeline-info'), said);
+}
+
 // Follows the run: called at each refresh of the panel.
 export function renderTimeline(paused) {
   const a = debugAccess();
   const h = historyOf(a);
   const box = $('timeline');
-  box.hidden = !hasControl(a, 'history');
+  // Shown before a run too, so the history can be turned off before a program starts.
+  box.hidden = a !== null && !hasControl(a, 'history');
   if (!h || box.hidden) {
-    for (const id of ['back-step', 'back-r', 'back-bp', 'timeline-range']) $(id).disabled = true;
-    setText($('timeline-info'), box.hidden ? '' : 'no history kept');
+    disable(a === null || box.hidden ? '' : 'no history kept');
     return;
   }
   const count = a.k._browserControl(a.run.executed);
@@ -119,7 +124,8 @@ export function clearTimeline() {
   pastAt = null;
   asked = null;
   $('fork-notice').hidden = true;
-  $('timeline-info').textContent = '';
+  disable('');
+  $('timeline').hidden = false;
 }
 
 // Before the program loads: the history is kept when asked for.

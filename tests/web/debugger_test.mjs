@@ -278,10 +278,18 @@ test('resume from the past forks', async (browser, url) => {
 });
 
 // Keep history off detaches it: nothing offers to go back, and the handle says why; on again,
-// the history starts from where the run is.
+// the history starts from where the run is. Off before Run, the run keeps none.
 test('keep history off and on', async (browser, url) => {
   const page = await runTo(browser, url, kFrames, 300);
   if (!(await keepsHistory(page))) return;
+  const before = await openPage(browser, `${url}?steps=300`);
+  await before.locator('#keep-history').uncheck();
+  await setEditor(before, kFrames);
+  await before.locator('#run').click();
+  await waitForRun(before);
+  await waitFor('no history', async () =>
+    await before.locator('#timeline-info').textContent() === 'no history kept');
+
   await page.locator('#keep-history').uncheck();
   await waitFor('the timeline to empty', async () =>
     await page.locator('#timeline-info').textContent() === 'no history kept');
