@@ -207,6 +207,22 @@ test('back K equals the run to N - K', async (browser, url) => {
   await waitFor('the step back', async () => (await handle(page, 'state')).count === 49);
 });
 
+// Back to breakpoint lands before the last pass at a marked cell: the machine of a run stopped
+// at that count, with the pointer on the cell.
+test('back to breakpoint', async (browser, url) => {
+  const page = await runTo(browser, url, kSmallProgram, 300);
+  if (!(await keepsHistory(page))) return;
+  await page.locator('#grid [data-x="5"][data-y="2"]').click();
+  await waitFor('Back to breakpoint', async () => !(await page.locator('#back-bp').isDisabled()));
+  await page.locator('#back-bp').click();
+  await waitFor('the breakpoint', async () => (await handle(page, 'state')).count < 300);
+  const landed = await handle(page, 'state');
+  check(landed.x === 5 && landed.y === 2 && landed.count > 280, `landed at ${JSON.stringify(landed)}`);
+  const other = await runTo(browser, url, kSmallProgram, landed.count);
+  check(JSON.stringify(landed) === JSON.stringify(await handle(other, 'state')),
+        `back to breakpoint: ${JSON.stringify(landed)}`);
+});
+
 // A drawing of a frame per lap: the whole canvas in a random colour, then R.
 const kFrames = '>0]0)1]0)6]y)7]h)2]Kn*)3]Kn*)4]Kn*)BRv\n^                                    <\n';
 
