@@ -6,6 +6,7 @@
 // held or a window close during it ends the interpreter.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/coordinates.h"
 #include "graphics/graphics_units.h"
@@ -29,10 +30,14 @@ const char* const kPrompts[6][3] = {
     {"please enter a key: ", "please enter a value: ", "please enter a string: "},
 };
 
-// Pops the selector and runs the entry with its prompt.
-EnteredValue ask(ValueKind kind, PromptKind prompt) {
+// The prompt of the selector on top, which it pops.
+const char* popPrompt(PromptKind prompt) {
     const uint32_t selector = toUint32(pop());
-    const char* text = selector >= 1 && selector <= 6 ? kPrompts[selector - 1][prompt] : "";
+    return selector >= 1 && selector <= 6 ? kPrompts[selector - 1][prompt] : "";
+}
+
+// Runs the entry with its prompt.
+EnteredValue ask(ValueKind kind, const char* text) {
     const double* reg = machine.registers;
     const RgbColor pen(toByte(reg[2]), toByte(reg[3]), toByte(reg[4]));
     return graphicsHost.enterValue(kind, text, false, columnOf(reg[0]), rowOf(reg[1]), pen, false,
@@ -40,18 +45,37 @@ EnteredValue ask(ValueKind kind, PromptKind prompt) {
 }
 
 // What an entry gives, through the input log (interp/input_log.h), as every read of the host
-// here is: a history's replay gets the logged answer without asking again.
+// here is: a history's replay gets the logged answer without asking again, and the window the
+// entry left, prompt and typed text included.
+void logWindowAfterEntry() {
+    if (inputLog.mode == LogMode::record) {
+        std::vector<uint32_t> words;
+        captureScreen(words);
+        recordPicture(words);
+    } else if (const std::vector<uint32_t>* words = replayPicture()) {
+        if (words->size() == static_cast<size_t>(canvasWidth()) * canvasHeight()) {
+            presentCanvas(words->data());
+            updateDisplay();
+        }
+    }
+}
+
 std::string askWord(PromptKind prompt) {
-    return hostReadWord([prompt] { return ask(ValueKind::word, prompt).word; });
+    const char* text = popPrompt(prompt);
+    std::string word = hostReadWord([text] { return ask(ValueKind::word, text).word; });
+    logWindowAfterEntry();
+    return word;
 }
 
 double askNumber() {
-    uint64_t bits = hostRead(HostRead::enteredNumber, [] {
-        const double number = ask(ValueKind::real, kNumberPrompt).number;
+    const char* text = popPrompt(kNumberPrompt);
+    uint64_t bits = hostRead(HostRead::enteredNumber, [text] {
+        const double number = ask(ValueKind::real, text).number;
         uint64_t word = 0;
         std::memcpy(&word, &number, sizeof word);
         return word;
     });
+    logWindowAfterEntry();
     double number = 0;
     std::memcpy(&number, &bits, sizeof number);
     return number;

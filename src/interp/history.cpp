@@ -40,6 +40,7 @@ struct History {
     bool redrawSeen;
     double computed; // seconds of running since the last checkpoint
     double spacing;
+    uint64_t spacingPasses; // when not 0, the spacing in passes in place of the time
     std::chrono::steady_clock::time_point lastLook;
     std::vector<uint64_t> redraws;
     // For historyBackToBreakpoint: the latest pass at a breakpoint before `searchBefore`.
@@ -49,6 +50,7 @@ struct History {
 };
 
 History history{};
+void (*replayDebugStep)() = nullptr;
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -181,8 +183,12 @@ void watchSlice(uint64_t passes, bool starting, bool clean) {
         checkpointNow();
         return;
     }
-    if (h.computed >= h.spacing || (h.redrawSeen && h.computed >= kRedrawSpacingSeconds))
+    if (h.spacingPasses != 0) {
+        const uint64_t last = h.checkpoints[h.latest].count;
+        if (h.now >= last && h.now - last >= h.spacingPasses) checkpointNow();
+    } else if (h.computed >= h.spacing || (h.redrawSeen && h.computed >= kRedrawSpacingSeconds)) {
         checkpointNow();
+    }
 }
 
 bool noteBreakpointPass() {
@@ -197,7 +203,7 @@ bool noteBreakpointPass() {
 // Runs from where the machine stands to `count` with the logged reads.
 void replayTo(uint64_t count, bool watchBreakpoints) {
     if (count <= history.now) return;
-    RunHost replayHost{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    RunHost replayHost{nullptr, replayDebugStep, nullptr, nullptr, nullptr, nullptr};
     if (watchBreakpoints) replayHost.atBreakpoint = noteBreakpointPass;
     history.replaying = true;
     inputLog.mode = LogMode::replay;
@@ -328,6 +334,14 @@ void noteRedraw() {
 
 void restartHistory() {
     if (history.on && !history.replaying) history.restartPending = true;
+}
+
+void setCheckpointSpacing(uint64_t passes) {
+    history.spacingPasses = passes;
+}
+
+void setReplayDebugStep(void (*show)()) {
+    replayDebugStep = show;
 }
 
 uint64_t historyCountNow() {

@@ -57,5 +57,14 @@ uint64_t historyRedrawMark(size_t index);
 void noteRedraw();
 void restartHistory();
 
+// For tests and the benchmarks: a checkpoint every `passes` passes (at the first time slice
+// after so many since the one before) in place of every 16 ms of computing, so that where they
+// fall does not depend on the machine's speed; 0 goes back to the time.
+void setCheckpointSpacing(uint64_t passes);
+
+// What a replay shows after a pass in debug modes 2 and 3: the host's debug display without its
+// wait for a key, so the window is rebuilt too. Null (the default) shows nothing.
+void setReplayDebugStep(void (*show)());
+
 // The count at this moment, inside an instruction too.
 uint64_t historyCountNow();

@@ -9,6 +9,7 @@ void startInputLog(LogMode mode) {
     inputLog.mode = mode;
     inputLog.reads.clear();
     inputLog.words.clear();
+    inputLog.pictures.clear();
     inputLog.firstIndex = 0;
     inputLog.cursor = 0;
     inputLog.outOfStep = false;
@@ -31,6 +32,8 @@ void dropReadsFromCursor() {
 size_t inputLogBytes() {
     size_t bytes = inputLog.reads.capacity() * sizeof(LoggedRead);
     for (const std::string& word : inputLog.words) bytes += word.capacity() + sizeof word;
+    for (const std::vector<uint32_t>& picture : inputLog.pictures)
+        bytes += picture.capacity() * sizeof(uint32_t) + sizeof picture;
     return bytes;
 }
 
@@ -50,4 +53,18 @@ bool replayRead(HostRead kind, uint64_t& value) {
     value = inputLog.reads[at].value;
     inputLog.cursor++;
     return true;
+}
+
+void recordPicture(const std::vector<uint32_t>& words) {
+    if (inputLog.mode != LogMode::record) return;
+    inputLog.pictures.push_back(words);
+    recordRead(HostRead::windowAfterEntry, inputLog.pictures.size() - 1);
+}
+
+const std::vector<uint32_t>* replayPicture() {
+    uint64_t index = 0;
+    if (inputLog.mode != LogMode::replay || !replayRead(HostRead::windowAfterEntry, index) ||
+        index >= inputLog.pictures.size())
+        return nullptr;
+    return &inputLog.pictures[index];
 }

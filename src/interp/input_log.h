@@ -22,6 +22,7 @@ enum class HostRead : uint8_t {
     endLook,
     enteredNumber,
     enteredWord,
+    windowAfterEntry,
 };
 
 enum class LogMode : uint8_t { off, record, replay };
@@ -36,6 +37,9 @@ struct InputLog {
     LogMode mode;
     std::vector<LoggedRead> reads;
     std::vector<std::string> words;
+    // The window as an entry left it (its prompt and the typed text are drawn straight into
+    // the window, not the canvas), in canvas words.
+    std::vector<std::vector<uint32_t>> pictures;
     uint64_t firstIndex; // the log position of reads[0]: older reads were dropped
     uint64_t cursor;     // the log position the next read records or replays
     bool outOfStep;      // a replayed read did not match the log: the replay cannot be trusted
@@ -57,6 +61,11 @@ void recordRead(HostRead kind, uint64_t value);
 // The next logged read when it is of this kind and was read at the current tick count;
 // false (and the log marked out of step) otherwise.
 bool replayRead(HostRead kind, uint64_t& value);
+
+// An entry's window: kept while the log records; while it replays, the one kept for this read
+// (null when the replay is out of step or the log does not record).
+void recordPicture(const std::vector<uint32_t>& words);
+const std::vector<uint32_t>* replayPicture();
 
 // The value of one host read: the live one, recorded while the log records, or the logged one
 // while it replays, in which case `live` does not run (a wait does not wait, and a replay out

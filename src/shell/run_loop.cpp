@@ -30,11 +30,15 @@ bool pollWindowHost() {
     return true;
 }
 
-void showDebugStep() {
+void drawDebugStep() {
     chargeWork(static_cast<uint64_t>(canvasWidth()) * canvasHeight());
     presentCanvas(Canvas);
     drawDebugOverlay();
     updateDisplay();
+}
+
+void showDebugStep() {
+    drawDebugStep();
     if (machine.debugMode == 3) waitForKeyPress();
 }
 

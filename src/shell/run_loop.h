@@ -9,8 +9,10 @@
 bool pollWindowHost();
 
 // Debug modes 2 and 3: the canvas with the overlay after every instruction, and in mode 3 a
-// key press before the next.
+// key press before the next. drawDebugStep is the same without the wait, for a history's
+// replay (interp/history.h).
 void showDebugStep();
+void drawDebugStep();
 
 // The look inside a long instruction: a close request only, since the menu must not open
 // halfway through an instruction. An instruction that looks has charged enough work to bring

@@ -3,8 +3,10 @@
 #include "shell/shell_host.h"
 
 #include "graphics/host.h"
+#include "interp/history.h"
 #include "shell/menu.h"
 #include "shell/overlay.h"
+#include "shell/run_loop.h"
 #include "shell/text_entry.h"
 #include "shell/window_history.h"
 
@@ -13,4 +15,5 @@ void installShellHost() {
     graphicsHost.showEscapeMenu = showEscapeMenu;
     graphicsHost.drawDebugOverlay = drawDebugOverlay;
     keepWindowInHistory();
+    setReplayDebugStep(drawDebugStep);
 }
