@@ -107,6 +107,8 @@ export function renderTimeline(paused) {
   range.max = String(h.end);
   if (asked && (count === asked.count || performance.now() - asked.at > kAskPatienceMs)) asked = null;
   if (!dragging && !asked) range.value = String(count);
+  const spoken = `instruction ${range.value}`;
+  if (range.getAttribute('aria-valuetext') !== spoken) range.setAttribute('aria-valuetext', spoken);
   drawMarks(counts, h);
   $('back-step').disabled = count <= h.start;
   $('back-r').disabled = previousRedraw(counts, count) === null;
