@@ -33,6 +33,7 @@
 // always ends. A frame wait has its delay cut to 2 ms, and the run stops after the first E,
 // which would otherwise hold the pointer for good. The clock is the one input that differs
 // between two runs, so here it reads the instruction count.
+#include "fuzz_reader.h"
 #include "graphics/canvas.h"
 #include "graphics/graphics_ops.h"
 #include "graphics/random.h"
@@ -68,29 +69,6 @@ constexpr uint32_t kWaitBudget = 2;
 constexpr uint8_t kLongestAnswer = 4;
 constexpr uint32_t kOverlaySteps = 64;
 constexpr double kFrameDelayCap = 2.0;
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-
-    uint32_t twoBytes() {
-        const uint32_t low = byte();
-        return low | static_cast<uint32_t>(byte()) << 8;
-    }
-
-    double value() {
-        const uint8_t b = byte();
-        if (b < 240) return static_cast<double>(b) - 64.0;
-        uint8_t raw[8];
-        for (uint8_t& r : raw) r = byte();
-        double v;
-        std::memcpy(&v, raw, sizeof v);
-        return v;
-    }
-};
 
 struct Answers {
     std::string typed;
@@ -260,7 +238,7 @@ void runStepByStep() {
 }
 
 // Reads the case: the start state goes into the machine, the answers to input are returned.
-Answers readCase(Reader& in) {
+Answers readCase(FuzzReader& in) {
     const uint32_t width = in.twoBytes() % kGridSize + 1;
     const uint32_t height = in.twoBytes();
     machine.id = in.byte() & 3u;
@@ -353,7 +331,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RandomState random = randomState;
     resetInterpreter();
-    Reader in{data, size, 0};
+    FuzzReader in{data, size, 0};
     const Answers answers = readCase(in);
     machine.quitRequested = 0;
     machine.escapeCount = 0;

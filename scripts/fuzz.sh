@@ -24,7 +24,7 @@ usage() {
   exit 2
 }
 
-all_targets=(fuzz_base64 fuzz_inflate fuzz_png fuzz_loader fuzz_interp)
+all_targets=(fuzz_base64 fuzz_inflate fuzz_png fuzz_loader fuzz_interp fuzz_back)
 seconds=${1:-60}
 shift || true
 # libFuzzer reads a malformed or zero -max_total_time as no limit at all.
@@ -39,6 +39,7 @@ done
 # fits in a few kilobytes, and 8 KB reaches the loader's 1024-column and 1024-row cuts.
 declare -A max_len=(
   [fuzz_base64]=4096 [fuzz_inflate]=8192 [fuzz_png]=16384 [fuzz_loader]=8192 [fuzz_interp]=4096
+  [fuzz_back]=1024
 )
 
 build=build-fuzz

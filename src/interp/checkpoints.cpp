@@ -21,7 +21,16 @@ bool samePart(const HistoryPart& a, const HistoryPart& b) {
     return a.data == b.data && a.size == b.size && a.save == b.save && a.restore == b.restore;
 }
 
+// Most of the rings and the canvas are never written: their pages all share this one, which is
+// never given back.
+CheckpointPage zeroPage{};
+
+bool allZero(const uint8_t* bytes, size_t length) {
+    return std::memcmp(bytes, zeroPage.bytes, length) == 0;
+}
+
 CheckpointPage* newPage(const uint8_t* bytes, size_t length) {
+    if (allZero(bytes, length)) return &zeroPage;
     CheckpointPage* page = new CheckpointPage;
     page->refs = 1;
     std::memcpy(page->bytes, bytes, length);
@@ -30,7 +39,7 @@ CheckpointPage* newPage(const uint8_t* bytes, size_t length) {
 }
 
 void dropPage(CheckpointPage* page) {
-    if (--page->refs > 0) return;
+    if (page == &zeroPage || --page->refs > 0) return;
     delete page;
     parts.pageBytes -= sizeof(CheckpointPage);
 }
@@ -70,7 +79,7 @@ void takeCheckpoint(Checkpoint& into, const Checkpoint* previous) {
             CheckpointPage* old =
                 comparable ? previous->pages[previous->partPages[p] + page] : nullptr;
             if (old != nullptr && std::memcmp(old->bytes, bytes + offset, length) == 0) {
-                old->refs++;
+                if (old != &zeroPage) old->refs++;
                 into.pages.push_back(old);
             } else {
                 into.pages.push_back(newPage(bytes + offset, length));

@@ -278,6 +278,7 @@ bool historyGoTo(uint64_t count) {
     // Inside an instruction (a host that ends the run from a wait), the passes run since the
     // last time slice are in the log too.
     const uint64_t furthest = std::max(history.end, historyCountNow());
+    if (history.on && count == history.now && count == historyCountNow()) return true;
     if (!history.on || history.checkpoints.empty() || count < history.start || count > furthest)
         return false;
     moveTo(count, false);

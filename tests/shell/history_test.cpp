@@ -75,6 +75,8 @@ TEST_F(HistoryTest, GoingBackGivesTheShorterRunForEveryKindOfInputAndState) {
                       "")
                 << c.name << ", back " << back;
     }
+    // Attached, with no pass run yet: the moment it stands at is there to go to.
+    EXPECT_EQ(checkGoingBack(caseOf("t)u", 3, 0, 0, 1000)), "") << "a run of no passes";
 }
 
 // Every printable character, with more of the ones that steer the pointer.
