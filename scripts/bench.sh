@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command:
 #   scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [scaling] [startup] [window]
-#                    [drawing] [examples] [browser]                (all when none is named)
+#                    [drawing] [examples] [browser] [back]         (all when none is named)
 #
 # Builds an optimised tree of its own (build-bench, or $KORVANE_BENCH_BUILD, with the default
 # options, link-time optimisation included), then:
@@ -61,11 +61,18 @@
 #            Step back takes deep into the Mandelbrot example (tests/web/back_bench.mjs). Builds
 #            build-web (scripts/web.sh --build-only) and the page's test driver when they are
 #            missing or out of date; skipped where emscripten or Chromium is not installed.
+#   back     a run's history (bench/back_bench.cpp): examples/mandelbrot.txt, examples/wheel.txt
+#            and the countdown loop, each to its end with no history and with one attached, in
+#            turn, $KORVANE_BENCH_RUNS runs each, and an endless loop for 3 x 10^9 instructions: both rates and the ratio of their times, the
+#            checkpoints' memory against the budget, and the time of a step back by one
+#            instruction from positions over the last 10^9 instructions and over the whole run
+#            (median and longest). With no history the run loop is the one the examples
+#            section compares with --baseline.
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
 # window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
 set -euo pipefail
 usage() {
-    echo "usage: scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [scaling] [startup] [window] [drawing] [examples] [browser]" >&2
+    echo "usage: scripts/bench.sh [--reference DIR] [--baseline REV] [loops] [scaling] [startup] [window] [drawing] [examples] [browser] [back]" >&2
     exit 2
 }
 outside=
@@ -91,11 +98,11 @@ while [ $# -gt 0 ]; do
         baseline=${1#--baseline=}
         shift
         ;;
-    loops | scaling | startup | window | drawing | examples | browser) sections+=("$1"); shift ;;
+    loops | scaling | startup | window | drawing | examples | browser | back) sections+=("$1"); shift ;;
     *) usage ;;
     esac
 done
-[ ${#sections[@]} -eq 0 ] && sections=(loops scaling startup window drawing examples browser)
+[ ${#sections[@]} -eq 0 ] && sections=(loops scaling startup window drawing examples browser back)
 
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -109,7 +116,7 @@ wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
 echo "== building $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 built=()
-for target in korvane korvane-render step_bench reference_loop draw_bench draw_ops_bench; do
+for target in korvane korvane-render step_bench reference_loop draw_bench draw_ops_bench back_bench; do
     if cmake --build "$build" -j "${KORVANE_BENCH_JOBS:-$(nproc)}" --target "$target" >"$build/bench-$target.log" 2>&1; then
         built+=("$target")
     else
@@ -562,6 +569,25 @@ if wants browser; then
             status=1
         node tests/web/editor_bench.mjs build-web | sed 's/^/   /' || status=1
         node tests/web/back_bench.mjs build-web | sed 's/^/   /' || status=1
+    fi
+fi
+
+if wants back; then
+    echo "== back: a run's history, attached and not, in turn, $runs runs each"
+    if has back_bench; then
+        for program in "$root/examples/mandelbrot.txt" "$root/examples/wheel.txt" \
+            "$programs/countdown.txt"; do
+            echo "   $(basename "$program"):"
+            "${pin[@]}" "$build/back_bench" "$program" 4000000000 "$runs" | sed 's/^/     /' ||
+                status=1
+        done
+        # A run longer than 10^9 instructions: an endless loop, stopped at 3 x 10^9, once.
+        printf '1+\n' >"$build/back-spin.txt"
+        echo "   an endless loop, 3 x 10^9 instructions, once:"
+        "${pin[@]}" "$build/back_bench" "$build/back-spin.txt" 3000000000 1 | sed 's/^/     /' ||
+            status=1
+    else
+        echo "   back_bench is not built; skipped"
     fi
 fi
 exit $status

@@ -22,9 +22,9 @@ namespace {
 // About 16 ms of computing between checkpoints, and never less than kCostShare times what
 // the last one took, so that taking them costs at most about a fifth of the run.
 constexpr double kSpacingSeconds = 0.016;
-constexpr double kCostShare = 4.0;
+constexpr double kCostShare = 8.0;
 // After an R, a checkpoint as soon as a quarter of the spacing has passed.
-constexpr double kRedrawSpacingSeconds = kSpacingSeconds / 4;
+constexpr double kRedrawSpacingSeconds = kSpacingSeconds;
 
 struct History {
     bool on;

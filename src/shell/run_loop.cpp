@@ -7,6 +7,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/coordinates.h"
+#include "interp/history.h"
 #include "interp/machine.h"
 #include "media/events.h"
 #include "media/screen.h"
@@ -64,7 +65,33 @@ void startInterpreter(const char* path, const CodeFile* file) {
     machine.workCharged = 0;
 }
 
+namespace {
+
+// The window program keeps a history (interp/history.h) while a debug mode is on: its poll
+// hands back when the mode and the history disagree, and the loop attaches or detaches it.
+bool historyFitsDebugMode() {
+    return historyAttached() == (machine.debugMode != 0);
+}
+
+bool pollWindowProgram() {
+    pollWindowHost();
+    return historyFitsDebugMode();
+}
+
+const RunHost windowProgramHost = {pollWindowProgram, showDebugStep, checkHostInside,
+                                   nullptr,           nullptr,       nullptr};
+
+} // namespace
+
 int runLoop() {
-    runProgram(windowHost);
-    return 0;
+    uint64_t executed = 0;
+    for (;;) {
+        const RunResult r = runProgram(windowProgramHost);
+        executed += r.passes;
+        if (r.end != RunEnd::paused) return 0;
+        if (machine.debugMode != 0)
+            attachHistory(executed);
+        else
+            detachHistory();
+    }
 }

@@ -28,5 +28,6 @@ struct CodeFile;
 // A `file` read already is installed in place of reading `path`.
 void startInterpreter(const char* path, const CodeFile* file = nullptr);
 
-// Runs until quitRequested is found set; returns the exit status 0.
+// Runs until quitRequested is found set; returns the exit status 0. While a debug mode is on,
+// the run keeps a history (interp/history.h).
 int runLoop();

@@ -184,6 +184,26 @@ TEST_F(HistoryTest, BackToTheRedrawAndToTheBreakpointFindThePreviousOnes) {
     clearBreakpoints();
 }
 
+uint32_t pollsBeforeClose = 0;
+
+bool closeAfterSomePolls(EmptyQueue who) {
+    if (who != EmptyQueue::hostPoll || --pollsBeforeClose > 0) return false;
+    return queueQuit();
+}
+
+// U, run once, turns debug mode 1 on; the window program then keeps a history.
+TEST_F(HistoryTest, TheWindowProgramKeepsAHistoryInADebugMode) {
+    backproperty::startCase(caseOf("U>1<", 4, 0, 0, 0));
+    setEmptyQueueHook(closeAfterSomePolls);
+    pollsBeforeClose = 6;
+    EXPECT_EQ(runLoop(), 0);
+    ASSERT_TRUE(historyAttached());
+    const HistoryFigures f = historyFigures();
+    EXPECT_GT(f.end, f.start);
+    EXPECT_TRUE(historyGoTo(f.start + 1));
+    EXPECT_EQ(machine.debugMode, 1);
+}
+
 TEST_F(HistoryTest, NothingIsKeptDetached) {
     const BackCase c = caseOf("t)uM)u", 6, 0, 0, 0);
     backproperty::startCase(c);
