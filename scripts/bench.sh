@@ -57,7 +57,8 @@
 #            counter of 1, timed the same way): both rates and their ratio for each loop, the
 #            time Stop takes in a busy loop, the gzipped sizes, and whether the pass loop runs
 #            free of ASYNCIFY's instrumentation, then the editor's time per key and a 5 MB
-#            paste's freeze beside a plain text area's (tests/web/editor_bench.mjs). Builds
+#            paste's freeze beside a plain text area's (tests/web/editor_bench.mjs), and the time
+#            Step back takes deep into the Mandelbrot example (tests/web/back_bench.mjs). Builds
 #            build-web (scripts/web.sh --build-only) and the page's test driver when they are
 #            missing or out of date; skipped where emscripten or Chromium is not installed.
 #   back     a run's history (bench/back_bench.cpp): examples/mandelbrot.txt, examples/wheel.txt
@@ -567,6 +568,7 @@ if wants browser; then
         node tests/web/bench.mjs build-web "$build/korvane-render" "$runs" | sed 's/^/   /' ||
             status=1
         node tests/web/editor_bench.mjs build-web | sed 's/^/   /' || status=1
+        node tests/web/back_bench.mjs build-web | sed 's/^/   /' || status=1
     fi
 fi
 

@@ -26,6 +26,7 @@ scripts/web.sh --build-only
 node tests/web/playground_test.mjs build-web build/korvane-render
 node tests/web/publish_test.mjs build-web build/korvane-render
 node tests/web/page_test.mjs build-web build/korvane-render
+node tests/web/debugger_test.mjs build-web build/korvane-render
 
 echo "== the Debian package with the playground in it"
 scripts/package.sh build >/dev/null

@@ -5,39 +5,25 @@
 
 import { runStatus, showStatus } from './status.js';
 import { describeInstruction, describeExtended, helpReady } from './help.js';
+import {
+  itemNumbers, learnItems, debugAccess, kDirections, kStackShown,
+} from './debug_items.js';
+import { setupTimeline, renderTimeline, clearTimeline, timelineOptions } from './timeline.js';
+import { debuggerHandle } from './debug_handle.js';
 
 // The item numbers of browserMachine (M), browserSetControl (C), browserControl (R) and the
-// waits (W), by name, as the instance gives them (browserItemNames): one list in the C++.
+// waits (W), by name, as the instance gives them.
 let M = {};
 let C = {};
 let R = {};
 let W = [];
 
-export function itemNumbers(k) {
-  const heap = k.HEAPU8;
-  let end = k._browserItemNames();
-  const start = end;
-  while (heap[end] !== 0) ++end;
-  const lists = {};
-  for (const part of new TextDecoder().decode(heap.subarray(start, end)).split(';')) {
-    const [kind, names] = part.split(':');
-    if (names !== undefined) lists[kind] = names.split(',').filter((n) => n !== '');
-  }
-  const numbered = (names) => Object.fromEntries((names || []).map((n, i) => [n, i]));
-  return { machine: numbered(lists.machine), control: numbered(lists.control),
-           run: numbered(lists.run), waits: lists.wait || [] };
-}
-
 function learnNumbers(k) {
-  if (k.korvaneItems) return;
-  k.korvaneItems = itemNumbers(k);
-  ({ machine: M, control: C, run: R, waits: W } = k.korvaneItems);
+  ({ machine: M, control: C, run: R, waits: W } = learnItems(k));
 }
 
 const kGridColumns = 64;
 const kGridRows = 16;
-const kStackShown = 16;
-const kDirections = ['up', 'right', 'down', 'left'];
 const kArrows = ['↑', '→', '↓', '←'];
 const kModes = ['normal', 'extended (X pending)', 'string', 'string escape'];
 const kRegisterMeaning = [
@@ -51,9 +37,9 @@ const breakpoints = new Set(); // x * 1024 + y
 let run = null;
 
 function api() {
-  const k = run && run.config && run.config._browserMachine ? run.config : null;
-  if (k) learnNumbers(k);
-  return k;
+  const a = run ? debugAccess() : null;
+  if (a) learnNumbers(a.k);
+  return a ? a.k : null;
 }
 
 export function formatValue(v) {
@@ -97,6 +83,9 @@ function row(table, i, name, value, title = '') {
 // The cells shown: their window on the grid, their codes, and the marked pointer and breakpoints.
 let gridView = null;
 
+// The cell the keyboard points at, in grid coordinates; null until the grid first has focus.
+let focusCell = null;
+
 function cellTitle(x, y, code) {
   const extended = describeExtended(code);
   return `${describeInstruction(code, { x, y })}${extended ? `; ${extended}` : ''} (code ${code})`;
@@ -120,16 +109,43 @@ function buildGrid(view) {
   }
   view.codes = new Array(view.spans.length).fill(-1);
   view.pc = -1;
+  view.focus = -1;
 }
 
-// The part of the grid around the pointer: all of it when it fits.
+// Span `at` of the view carries `name`, and the one that carried it before loses it.
+function moveMark(view, key, name, at) {
+  if (at === view[key]) return;
+  if (view[key] >= 0) view.spans[view[key]].classList.remove(name);
+  if (at >= 0) view.spans[at].classList.add(name);
+  view[key] = at;
+}
+
+function viewIndex(view, x, y) {
+  const inside = x >= view.x0 && x < view.x0 + view.cols && y >= view.y0 && y < view.y0 + view.rows;
+  return inside ? (y - view.y0) * view.cols + (x - view.x0) : -1;
+}
+
+// The part of the grid around the pointer, or around the keyboard's cell while the grid has
+// the keyboard: all of it when it fits.
 function renderGrid(k, ix, iy, iw, ih) {
   const cols = Math.min(iw, kGridColumns);
   const rows = Math.min(ih, kGridRows);
-  const x0 = Math.max(0, Math.min(ix - (cols >> 1), iw - cols));
-  const y0 = Math.max(0, Math.min(iy - (rows >> 1), ih - rows));
+  const keyboard = focusCell !== null && document.activeElement === $('grid');
+  if (focusCell !== null) {
+    focusCell.x = Math.max(0, Math.min(focusCell.x, iw - 1));
+    focusCell.y = Math.max(0, Math.min(focusCell.y, ih - 1));
+  }
+  const cx = keyboard ? focusCell.x : ix;
+  const cy = keyboard ? focusCell.y : iy;
+  let x0 = Math.max(0, Math.min(cx - (cols >> 1), iw - cols));
+  let y0 = Math.max(0, Math.min(cy - (rows >> 1), ih - rows));
   const marks = [...breakpoints].join(',');
   const v = gridView;
+  // The keyboard's cell moves the view only when it leaves it, so the cells stay put under it.
+  if (keyboard && v && v.cols === cols && v.rows === rows && viewIndex(v, cx, cy) >= 0) {
+    x0 = v.x0;
+    y0 = v.y0;
+  }
   if (!v || v.x0 !== x0 || v.y0 !== y0 || v.cols !== cols || v.rows !== rows || v.marks !== marks) {
     gridView = { x0, y0, cols, rows, marks };
     buildGrid(gridView);
@@ -147,13 +163,48 @@ function renderGrid(k, ix, iy, iw, ih) {
       view.spans[i].title = cellTitle(x, y, code);
     }
   }
-  const inside = ix >= x0 && ix < x0 + cols && iy >= y0 && iy < y0 + rows;
-  const pc = inside ? (iy - y0) * cols + (ix - x0) : -1;
-  if (pc !== view.pc) {
-    if (view.pc >= 0) view.spans[view.pc].classList.remove('pc');
-    if (pc >= 0) view.spans[pc].classList.add('pc');
-    view.pc = pc;
+  moveMark(view, 'pc', 'pc', viewIndex(view, ix, iy));
+  moveMark(view, 'focus', 'focus', focusCell ? viewIndex(view, focusCell.x, focusCell.y) : -1);
+  const said = focusCell && keyboard
+    ? `cell (${focusCell.x}, ${focusCell.y}) '${cellChar(k._browserGridCell(focusCell.x, focusCell.y))}'` +
+      `${breakpoints.has(focusCell.x * 1024 + focusCell.y) ? ', breakpoint' : ''}` : '';
+  setText($('grid-focus'), said);
+}
+
+function toggleBreakpoint(x, y) {
+  const b = x * 1024 + y;
+  if (breakpoints.has(b)) breakpoints.delete(b);
+  else breakpoints.add(b);
+  control(C.breakpoint, b);
+  render();
+}
+
+const kFocusMoves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+
+// Arrows move the keyboard's cell (a whole view's width or height with Shift), Enter or Space
+// toggles its breakpoint.
+function gridKey(e) {
+  if (!api() || e.ctrlKey || e.altKey || e.metaKey) return;
+  const move = kFocusMoves[e.key];
+  if (move && focusCell) {
+    const far = e.shiftKey && gridView ? [gridView.cols, gridView.rows] : [1, 1];
+    focusCell.x += move[0] * far[0];
+    focusCell.y += move[1] * far[1];
+  } else if ((e.key === 'Enter' || e.key === ' ') && focusCell) {
+    toggleBreakpoint(focusCell.x, focusCell.y);
+  } else {
+    return;
   }
+  e.preventDefault();
+  render();
+}
+
+// The keyboard's cell starts at the pointer.
+function gridFocused() {
+  const k = api();
+  if (!k) return;
+  if (focusCell === null) focusCell = { x: k._browserMachine(M.ix), y: k._browserMachine(M.iy) };
+  render();
 }
 
 export function snapshot() {
@@ -212,6 +263,7 @@ function render() {
   setText($('debug-state'), status.text);
   showStatus($('status'), status);
   if (pausedMarks) pausedMarks(s.paused && !s.atLimit ? s : null, [...breakpoints]);
+  renderTimeline(s.paused);
 }
 
 // Asked for when the speed changes while the runner runs unlimited: it takes a new speed only
@@ -248,8 +300,10 @@ export function clearDebugger() {
   run = null;
   if (pausedMarks) pausedMarks(null, []);
   gridView = null;
+  focusCell = null;
   for (const id of ['grid', 'machine', 'stack', 'registers']) $(id).replaceChildren();
-  for (const id of ['grid-info', 'stack-info', 'debug-state']) $(id).textContent = '';
+  for (const id of ['grid-info', 'grid-focus', 'stack-info', 'debug-state']) $(id).textContent = '';
+  clearTimeline();
 }
 
 export function clearBreakpoints() {
@@ -264,6 +318,7 @@ export function debuggerOptions(config, params) {
   const set = (what, value) => config._browserSetControl(what, value);
   for (const b of breakpoints) set(C.breakpoint, b);
   set(C.perFrame, Number($('speed').value));
+  timelineOptions(config);
   if (params.has('pause')) set(C.pause);
   const steps = Number(params.get('steps'));
   if (Number.isSafeInteger(steps) && steps > 0) set(C.stopAt, steps);
@@ -281,13 +336,15 @@ export function setupDebugger() {
   $('grid').addEventListener('click', (e) => {
     const cell = e.target.closest('span.cell');
     if (!cell) return;
-    const b = Number(cell.dataset.x) * 1024 + Number(cell.dataset.y);
-    if (breakpoints.has(b)) breakpoints.delete(b);
-    else breakpoints.add(b);
-    control(C.breakpoint, b);
-    render();
+    focusCell = { x: Number(cell.dataset.x), y: Number(cell.dataset.y) };
+    toggleBreakpoint(focusCell.x, focusCell.y);
   });
+  $('grid').addEventListener('keydown', gridKey);
+  $('grid').addEventListener('focus', gridFocused);
+  $('grid').addEventListener('blur', () => render());
+  setupTimeline();
   window.korvaneDebugger = { snapshot, itemNumbers };
+  window.korvane = { debugger: debuggerHandle() };
   // Titles made before the help arrived are made again.
   helpReady.then(() => {
     gridView = null;
