@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 uint32_t blockDrops = 0;
 
@@ -501,7 +500,7 @@ void checkBlocksFit() {
         return;
     dropAllBlocks();
     // A new grid: what was written in the old one says nothing about its cells.
-    if (pools.generation != gridGeneration) std::memset(blockCover, 0, sizeof blockCover);
+    if (pools.generation != gridGeneration) forgetRewrittenCells();
     pools.iw = machine.iw;
     pools.ih = machine.ih;
     pools.kinds = kindsVersion;

@@ -23,8 +23,15 @@ extern uint8_t blockCover[kGridSize * kGridSize];
 // Moved by a write to a covered cell, or any other change that blocks covering a cell must see.
 extern uint32_t coveredCellChanges;
 
+// The cells marked kCellRewritten, each once, so that a new grid clears only those.
+extern uint32_t rewrittenLog[kGridSize * kGridSize];
+extern uint32_t rewrittenCount;
+
+// Clears every kCellRewritten mark. The blocks' own drop clears kCellCovered.
+void forgetRewrittenCells();
+
 // A new program: forgets what was written, and moves gridGeneration so that every
-// block goes.
+// block goes (and with them the cover of their cells).
 void forgetBlocks();
 
 // Replaces the whole grid (kGridSize x kGridSize cells, column-major) as forgetBlocks does.
@@ -34,6 +41,7 @@ void loadGridCells(const uint8_t* cells);
 inline void writeGridCell(uint32_t cell, uint8_t byte) {
     machine.gridCells[cell] = byte;
     if (__builtin_expect(blockCover[cell] & kCellCovered, 0)) {
+        if ((blockCover[cell] & kCellRewritten) == 0) rewrittenLog[rewrittenCount++] = cell;
         blockCover[cell] |= kCellRewritten;
         coveredCellChanges++;
     }

@@ -409,6 +409,28 @@ TEST_F(BlocksTest, EvictionsLeaveTheMachineAsRunStepDoes) {
         "30000>" + repeated("wD", 100) + "1-wv\n     ^" + std::string(202, ' ') + "?<\n", 30000);
 }
 
+// A reset or a new program forgets which cells were rewritten while covered, so that the new
+// program's blocks cover them again; cells never rewritten are left as they were.
+TEST_F(BlocksTest, ANewGridForgetsTheCellsRewrittenInTheOld) {
+    const std::string loop = "1wDDwD  ";
+    for (bool newProgram : {false, true}) {
+        SCOPED_TRACE(newProgram ? "new program" : "reset");
+        loadGrid(loop);
+        ASSERT_EQ(runPasses(50), 50u);
+        writeGridCell(gridIndex(2, 0), 'D');
+        ASSERT_TRUE(blockCover[gridIndex(2, 0)] & kCellRewritten);
+        if (newProgram) {
+            const std::vector<uint8_t> cells(gridView, gridView + kGridSize * kGridSize);
+            loadGridCells(cells.data());
+        } else {
+            loadGrid(loop);
+        }
+        ASSERT_EQ(runPasses(50), 50u);
+        EXPECT_EQ(blockCover[gridIndex(2, 0)], kCellCovered);
+        EXPECT_EQ(blockCounts().blocks, 1u);
+    }
+}
+
 // A table handler installed over a core character after blocks were decoded with it in place.
 TEST_F(BlocksTest, AHandlerInstalledLaterIsObeyed) {
     loadGrid("1w  D");
