@@ -1,6 +1,8 @@
 // The grid's guard of the decoded blocks (grid_write.h).
 #include "interp/grid_write.h"
 
+#include "interp/zero_pages.h"
+
 #include <cstring>
 
 const uint8_t* const gridView = machine.gridCells;
@@ -23,6 +25,12 @@ void forgetBlocks() {
 }
 
 void loadGridCells(const uint8_t* cells) {
-    std::memcpy(machine.gridCells, cells, sizeof machine.gridCells);
+    loadGridColumns(cells, kGridSize);
+}
+
+void loadGridColumns(const uint8_t* cells, uint32_t columns) {
+    const size_t used = size_t{columns < kGridSize ? columns : kGridSize} * kGridSize;
+    zeroPages(machine.gridCells + used, sizeof machine.gridCells - used);
+    std::memcpy(machine.gridCells, cells, used);
     forgetBlocks();
 }

@@ -37,6 +37,10 @@ void forgetBlocks();
 // Replaces the whole grid (kGridSize x kGridSize cells, column-major) as forgetBlocks does.
 void loadGridCells(const uint8_t* cells);
 
+// The same for a grid whose columns from `columns` on are all zero: only the columns before
+// are read, and the grid's other pages are handed back to the kernel's zero pages.
+void loadGridColumns(const uint8_t* cells, uint32_t columns);
+
 // cell is gridIndex(x, y) of a cell inside the grid's storage.
 inline void writeGridCell(uint32_t cell, uint8_t byte) {
     machine.gridCells[cell] = byte;
