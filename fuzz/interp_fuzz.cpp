@@ -7,7 +7,8 @@
 // Input layout, read front to back (bytes past the end read as 0, so every input is a case):
 //   2 bytes   grid width - 1, little-endian, modulo 1024
 //   2 bytes   grid height: 0 for as many rows as the grid bytes fill, else (h - 1) mod 1024 + 1
-//   1 byte    start direction (low 2 bits)
+//   1 byte    start direction (low 2 bits); bit 2 runs the blocks in pools of two small
+//             regions, which fill and evict their oldest blocks every few blocks
 //   1 byte    number of stack values to push (modulo 9)
 //   1 byte    number of registers to set (modulo 9)
 //   3 bytes   mouse buttons (1 left, 2 middle, 4 right) and in the high 5 bits a resize r,
@@ -38,6 +39,7 @@
 #include "graphics/graphics_ops.h"
 #include "graphics/random.h"
 #include "headless.h"
+#include "interp/blocks.h"
 #include "interp/breakpoints.h"
 #include "interp/cycle.h"
 #include "interp/grid_write.h"
@@ -75,6 +77,7 @@ struct Answers {
     int32_t mouseX, mouseY;
     uint8_t mouseButtons;
     uint8_t resize;
+    bool smallPools;
 };
 
 // What one run may still spend, and the answers it gives.
@@ -241,10 +244,12 @@ void runStepByStep() {
 Answers readCase(FuzzReader& in) {
     const uint32_t width = in.twoBytes() % kGridSize + 1;
     const uint32_t height = in.twoBytes();
-    machine.id = in.byte() & 3u;
+    const uint8_t direction = in.byte();
+    machine.id = direction & 3u;
     const uint8_t stackCount = in.byte() % 9;
     const uint8_t registerCount = in.byte() % 9;
     Answers answers{};
+    answers.smallPools = (direction & 4u) != 0;
     const uint8_t buttons = in.byte();
     answers.mouseButtons = buttons & 7u;
     answers.resize = buttons >> 3;
@@ -344,6 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&machine, &start, sizeof machine);
     // A new grid for the blocks: nothing may stay from an earlier case.
     loadGridCells(startGrid.data());
+    limitBlockPools(answers.smallPools ? 2 : 0, answers.smallPools ? 3 * kBlockCap : 0);
     resetRunner();
     if (answers.mouseX & 1)
         setBreakpoint(gridIndex(static_cast<uint32_t>(answers.mouseX) % machine.iw,

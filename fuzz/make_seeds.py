@@ -179,6 +179,18 @@ def interp_seeds():
     case = bytearray(interp_case(7, "".join(rows).encode()))
     case[7] = 1 | 2 << 3
     write("interp", "block-resized-grid", bytes(case))
+    # Pools of two small regions (bit 2 of the direction byte), which evict as blocks are
+    # decoded: a ring of pairs found again after each poll, and a row of increments whose
+    # blocks start somewhere new on each round.
+    small_pools = {
+        "block-small-pools-ring": PROGRAMS["block-poll-inside-path"],
+        "block-small-pools-row": ['"' * 301],
+    }
+    for name, rows in small_pools.items():
+        width = len(rows[0])
+        case = bytearray(interp_case(width, b"".join(r.ljust(width).encode() for r in rows)))
+        case[4] = 1 | 4
+        write("interp", name, bytes(case))
     for side in (1023, 1024):
         row = b"<1+" + b" " * (side - 5) + b"w^"
         write("interp", "grid-%d" % side, interp_case(side, row, height=side))

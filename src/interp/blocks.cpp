@@ -1,9 +1,9 @@
 // The block pools, the decoder, the drops and the block runner (blocks.h, grid_write.h).
 //
 // An entry map gives each (cell, direction) of the grid its block: 0 not decoded yet,
-// kTableCell or kRewrittenCell when the cell starts none. Every entry set and every cell covered is
-// logged, so a drop clears only those and costs what the blocks cost to decode, never the whole
-// map.
+// kTableCell or kRewrittenCell when the cell starts none. Each block keeps its entry's key, and
+// every mark and every cell covered is logged, so a drop clears only those and costs what the
+// blocks cost to decode, never the whole map.
 #include "interp/blocks.h"
 
 #include "interp/breakpoints.h"
@@ -13,7 +13,8 @@
 #include "interp/grid_write.h"
 #include "interp/pass_kinds.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
 
 uint32_t blockDrops = 0;
 
@@ -134,28 +135,105 @@ struct Block {
     double literal;
 };
 
-constexpr uint16_t kTableCell = 0xFFFE;
-constexpr uint16_t kRewrittenCell = 0xFFFF;
-constexpr uint32_t kMaxBlocks = 1u << 15;
-constexpr uint32_t kMaxOps = 1u << 17;
-constexpr uint32_t kMaxEntries = 1u << 16;
-constexpr uint32_t kMaxCovered = 1u << 18;
+constexpr uint32_t kTableCell = 0xFFFFFFFE;
+constexpr uint32_t kRewrittenCell = 0xFFFFFFFF;
+
+// Blocks and their operations are bump-allocated in regions, taken in turn round a ring. A
+// region is allocated the first time it is needed and then kept, so a small program touches
+// one; when the ring is full the oldest region is evicted: its blocks leave the map and every
+// link into it is cleared, while the blocks decoded since, the chain running now among them,
+// stay. kMaxRegions bounds the pools at about 56 MB, room for the blocks of any loop through
+// the whole grid in one direction.
+constexpr uint32_t kRegionBlocks = 1u << 14;
+constexpr uint32_t kRegionOps = 1u << 16;
+constexpr uint32_t kMaxRegions = 32;
+// Room for the largest block: two operations to each instruction, a literal and the end.
+constexpr uint32_t kLargestBlockOps = 2 * kBlockCap + 2;
+static_assert(kMaxRegions * kRegionBlocks < kTableCell, "every block has an entry of its own");
+
+struct Region {
+    Block blocks[kRegionBlocks];
+    uint32_t keys[kRegionBlocks]; // each block's cell * 4 + direction
+    BlockOp ops[kRegionOps];
+    uint32_t blockCount;
+    uint32_t opCount;
+};
+
+// The cells marked as starting no block, which stay until every block goes.
+constexpr uint32_t kMaxMarks = 1u << 18;
 
 struct Pools {
-    uint16_t entry[4 * kGridSize * kGridSize]; // by cell * 4 + direction
-    uint32_t entryLog[kMaxEntries];
-    uint32_t coveredLog[kMaxCovered];
-    Block blocks[kMaxBlocks]; // block 0 stands for none
-    BlockOp ops[kMaxOps];
-    uint32_t entries;
+    // By cell * 4 + direction: 0, kTableCell, kRewrittenCell, or 1 + the block's number,
+    // region * kRegionBlocks + its place there.
+    uint32_t entry[4 * kGridSize * kGridSize];
+    uint32_t markLog[kMaxMarks];
+    // A cell is logged as it is first covered, and its cover stays until every block goes
+    // (an evicted block's cells are still read as covered), so the log never overflows.
+    uint32_t coveredLog[kGridSize * kGridSize];
+    Region* regions[kMaxRegions];
+    uint32_t marks;
     uint32_t covered;
-    uint32_t blockCount; // the blocks in use, block 0 not counted
-    uint32_t opCount;
+    uint32_t current;     // the region blocks are decoded into
+    uint32_t regionLimit; // regions in the ring: kMaxRegions, or fewer for tests
+    uint32_t opLimit;     // operations to a region: kRegionOps, or fewer for tests
     uint32_t decodes;
+    uint32_t evictions;
     // What the blocks were decoded for.
     uint32_t iw, ih, kinds, generation, changes;
 };
 Pools pools;
+
+uint32_t regionsInRing() {
+    return pools.regionLimit == 0 ? kMaxRegions : pools.regionLimit;
+}
+uint32_t opsInRegion() {
+    return pools.opLimit == 0 ? kRegionOps : pools.opLimit;
+}
+
+// Takes region v's blocks out of the map and clears every link into them.
+void evictRegion(uint32_t v) {
+    Region& victim = *pools.regions[v];
+    if (victim.blockCount == 0) return;
+    for (uint32_t i = 0; i < victim.blockCount; i++) pools.entry[victim.keys[i]] = 0;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(&victim.blocks[0]);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(&victim.blocks[victim.blockCount]);
+    for (uint32_t r = 0; r < kMaxRegions; r++) {
+        Region* const region = pools.regions[r];
+        if (region == nullptr || r == v) continue;
+        for (uint32_t i = 0; i < region->blockCount; i++)
+            for (Block*& link : region->blocks[i].link) {
+                const uintptr_t at = reinterpret_cast<uintptr_t>(link);
+                if (at >= first && at < end) link = nullptr;
+            }
+    }
+    victim.blockCount = 0;
+    victim.opCount = 0;
+    pools.evictions++;
+    blockDrops++;
+}
+
+// The region to decode the next block into, with room for the largest: the current one, or
+// the next round the ring, emptied first. Null only where no memory is to be had for the first.
+Region* regionWithRoom() {
+    Region* region = pools.regions[pools.current];
+    if (region != nullptr && region->blockCount < kRegionBlocks &&
+        region->opCount + kLargestBlockOps <= opsInRegion())
+        return region;
+    const uint32_t next = region == nullptr ? pools.current : (pools.current + 1) % regionsInRing();
+    if (pools.regions[next] == nullptr) {
+        // Zeroed, so that its pages are mapped only as blocks reach them.
+        pools.regions[next] = static_cast<Region*>(std::calloc(1, sizeof(Region)));
+        // Out of memory: the ring closes at the regions it has.
+        if (pools.regions[next] == nullptr) {
+            if (next == 0) return nullptr;
+            pools.regionLimit = next;
+            return regionWithRoom();
+        }
+    }
+    evictRegion(next);
+    pools.current = next;
+    return pools.regions[next];
+}
 
 // With threaded dispatch, the address of each Code, published by runBlocks before it first
 // decodes.
@@ -215,13 +293,15 @@ struct LiteralStack {
 };
 
 struct Decoder {
+    explicit Decoder(Region& into) : region(into) {}
+    Region& region;
     LiteralStack literal{1.0, 0.0, false};
     bool literalKnown = false;
     Op kinds[2 * kBlockCap + 2]; // of the operations emitted, in order
     uint32_t emitted = 0;
 
     BlockOp& emit(Op op) {
-        BlockOp& o = pools.ops[pools.opCount++];
+        BlockOp& o = region.ops[region.opCount++];
         o.code = refOf(codeOf(op));
         o.value = 0.0;
         kinds[emitted++] = op;
@@ -232,12 +312,12 @@ struct Decoder {
     void finish(Ending ending) {
         static constexpr Op kEnd[] = {Op::end, Op::skipIfZeroEnd, Op::duplicateSkipIfZeroEnd};
         if (ending == Ending::duplicateSkipIfZero) { // the w's copy is left to the test
-            pools.opCount--;
+            region.opCount--;
             emitted--;
         }
         const uint32_t last = static_cast<uint32_t>(lastOp());
         if (emitted > 0 && last < kBodyOps)
-            pools.ops[pools.opCount - 1].code = refOf(lastCodeOf(last, ending));
+            region.ops[region.opCount - 1].code = refOf(lastCodeOf(last, ending));
         else
             emit(kEnd[static_cast<uint8_t>(ending)]);
     }
@@ -259,24 +339,25 @@ void cover(uint32_t cell) {
     blockCover[cell] |= kCellCovered;
 }
 
-void setEntry(uint32_t key, uint16_t index) {
-    pools.entry[key] = index;
-    pools.entryLog[pools.entries++] = key;
+// A cell that starts no block; the marks stay until every block goes.
+void markEntry(uint32_t key, uint32_t mark) {
+    if (pools.marks == kMaxMarks) dropAllBlocks();
+    pools.entry[key] = mark;
+    pools.markLog[pools.marks++] = key;
 }
 
 // Decodes the block at (cell, id) and enters it in the map, or marks the cell as starting none.
 Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow) {
-    // Room for the largest block: two operations to each instruction, a literal and the end.
-    if (pools.blockCount + 1 == kMaxBlocks || pools.opCount + 2 * kBlockCap + 2 > kMaxOps ||
-        pools.entries == kMaxEntries || pools.covered + kBlockCap > kMaxCovered)
-        dropAllBlocks();
     const uint32_t key = cell * 4 + id;
+    Region* const region = regionWithRoom();
+    // No memory for any region: the cell's passes run one at a time.
+    if (region == nullptr) return &tableCell;
     const Fast* const kinds = passKinds;
     pools.decodes++;
-    const uint16_t index = static_cast<uint16_t>(pools.blockCount + 1);
-    Block& block = pools.blocks[index];
-    block.ops = &pools.ops[pools.opCount];
-    Decoder d;
+    const uint32_t place = region->blockCount;
+    Block& block = region->blocks[place];
+    block.ops = &region->ops[region->opCount];
+    Decoder d(*region);
     uint32_t count = 0, last = 0;
     bool tests = false; // ends at a '?'
     // A breakpoint's cell ends the block before it, and starts none: its pass is the runner's.
@@ -320,12 +401,13 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
     }
     if (count == 0) {
         if (blockCover[cell] & kCellRewritten) {
-            setEntry(key, kRewrittenCell);
+            markEntry(key, kRewrittenCell);
             return &rewrittenCell;
         }
-        // Covered, so that a write which makes it a cell of the passes is seen.
+        // Covered, so that a write which makes it a cell of the passes is seen (after the
+        // mark, which may drop every block and their cover).
+        markEntry(key, kTableCell);
         cover(cell);
-        setEntry(key, kTableCell);
         return &tableCell;
     }
     d.flushLiteral();
@@ -342,16 +424,18 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
     block.last = static_cast<uint8_t>(last);
     block.literalKnown = d.literalKnown;
     block.literal = d.literal.dc;
-    pools.blockCount++;
-    setEntry(key, index);
+    region->keys[place] = key;
+    region->blockCount++;
+    pools.entry[key] = 1 + pools.current * kRegionBlocks + place;
     return &block;
 }
 
 Block* blockAt(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t lastRow) {
-    const uint16_t index = pools.entry[cell * 4 + id];
+    const uint32_t index = pools.entry[cell * 4 + id];
     if (index == 0) return decodeBlock(cell, id, columnEnd, lastRow);
     if (index == kTableCell) return &tableCell;
-    return index == kRewrittenCell ? &rewrittenCell : &pools.blocks[index];
+    if (index == kRewrittenCell) return &rewrittenCell;
+    return &pools.regions[(index - 1) / kRegionBlocks]->blocks[(index - 1) % kRegionBlocks];
 }
 
 // The stack as the blocks keep it: sp and the top two values in registers, every other slot in
@@ -394,13 +478,18 @@ struct BlockStack {
 } // namespace
 
 void dropAllBlocks() {
-    for (uint32_t i = 0; i < pools.entries; i++) pools.entry[pools.entryLog[i]] = 0;
+    for (Region* region : pools.regions) {
+        if (region == nullptr) continue;
+        for (uint32_t i = 0; i < region->blockCount; i++) pools.entry[region->keys[i]] = 0;
+        region->blockCount = 0;
+        region->opCount = 0;
+    }
+    for (uint32_t i = 0; i < pools.marks; i++) pools.entry[pools.markLog[i]] = 0;
     for (uint32_t i = 0; i < pools.covered; i++)
         blockCover[pools.coveredLog[i]] &= static_cast<uint8_t>(~kCellCovered);
-    pools.entries = 0;
+    pools.marks = 0;
     pools.covered = 0;
-    pools.blockCount = 0;
-    pools.opCount = 0;
+    pools.current = 0;
     pools.changes = coveredCellChanges;
     blockDrops++;
 }
@@ -411,7 +500,7 @@ void checkBlocksFit() {
         return;
     dropAllBlocks();
     // A new grid: what was written in the old one says nothing about its cells.
-    if (pools.generation != gridGeneration) std::memset(blockCover, 0, sizeof blockCover);
+    if (pools.generation != gridGeneration) forgetRewrittenCells();
     pools.iw = machine.iw;
     pools.ih = machine.ih;
     pools.kinds = kindsVersion;
@@ -423,8 +512,21 @@ bool blockStartsAt(uint32_t cell, uint32_t id) {
     return pools.entry[cell * 4 + id] != 0 || (blockCover[cell] & kCellCovered) == 0;
 }
 
+void limitBlockPools(uint32_t regions, uint32_t opsPerRegion) {
+    dropAllBlocks();
+    pools.regionLimit = regions == 0 ? 0 : std::min(std::max(regions, 2u), kMaxRegions);
+    pools.opLimit =
+        opsPerRegion == 0 ? 0 : std::min(std::max(opsPerRegion, kLargestBlockOps), kRegionOps);
+}
+
 BlockCounts blockCounts() {
-    return {pools.blockCount, pools.opCount, blockDrops, pools.decodes};
+    BlockCounts counts{0, 0, blockDrops, pools.decodes, pools.evictions};
+    for (const Region* region : pools.regions) {
+        if (region == nullptr) continue;
+        counts.blocks += region->blockCount;
+        counts.ops += region->opCount;
+    }
+    return counts;
 }
 
 BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {

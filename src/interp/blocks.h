@@ -1,7 +1,8 @@
 // Blocks: straight runs of in-place instructions decoded once into operations (superinstructions
 // of the program), keyed by their first cell and direction and linked to the blocks after them,
-// so that a loop runs from block to block without a look-up. Storage is static; a full pool, a
-// write to a covered cell (interp/grid_write.h) or a breakpoint set on one drops every block.
+// so that a loop runs from block to block without a look-up. The pools grow as blocks are
+// decoded, and once full evict their oldest blocks and keep the rest; a write to a covered
+// cell (interp/grid_write.h) or a breakpoint set on one drops every block.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +66,12 @@ struct BlockCounts {
     uint32_t blocks;
     uint32_t ops;
     uint32_t drops;
-    uint32_t decodes; // cells looked at to decode, blocks or not, since the program started
+    uint32_t decodes;   // cells looked at to decode, blocks or not, since the program started
+    uint32_t evictions; // regions of blocks evicted to make room, since the program started
 };
 BlockCounts blockCounts();
+
+// Limits the pools to `regions` regions (at least 2) of `opsPerRegion` operations each (at
+// least the largest block's), so that tests can fill them with small programs; 0 leaves that
+// limit at its full size. Drops every block.
+void limitBlockPools(uint32_t regions, uint32_t opsPerRegion);

@@ -197,7 +197,7 @@ CodeFile readCodeFile(const std::string& path, bool watchWindow, const CodeByteW
         if (!standardInput) close(fd);
         return file;
     }
-    file.cells.assign(size_t{kGridSize} * kGridSize, 0);
+    file.cells.resize(size_t{kGridSize} * kGridSize);
     Layout layout = beginLayout(file.cells.data());
     readInto(fd, !S_ISREG(info.st_mode), layout, file, watchWindow, watcher);
     if (!standardInput) close(fd);
@@ -206,8 +206,9 @@ CodeFile readCodeFile(const std::string& path, bool watchWindow, const CodeByteW
 }
 
 void placeCodeFile(const CodeFile& file) {
-    // A new program: what the last one rewrote says nothing about this one's cells.
-    loadGridCells(file.cells.data());
+    // A new program: what the last one rewrote says nothing about this one's cells. Only the
+    // program's columns hold anything.
+    loadGridColumns(file.cells.data(), file.width);
     machine.iw = file.width;
     machine.ih = file.height;
     machine.ix = file.startX;

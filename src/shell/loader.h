@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interp/grid_write.h"
+#include "shell/zeroed_allocator.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,7 +39,9 @@ struct CodeFile {
     FileProblem problem;
     int error; // errno of a failed open or read
     uint32_t width, height, startX, startY;
-    std::vector<uint8_t> cells; // the grid's cells, column-major like the grid
+    // The grid's cells, column-major like the grid; only the first `width` columns are
+    // written, so the pages of the others are never touched.
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> cells;
 };
 
 // The name that reads the code file from standard input.

@@ -205,6 +205,7 @@ class BlocksTest : public CoreTest {
         CoreTest::SetUp();
         machine.workCharged = 0;
     }
+    void TearDown() override { limitBlockPools(0, 0); }
 };
 
 TEST_F(BlocksTest, PollsComeAtTheSamePassesWithAndWithoutBlocks) {
@@ -326,21 +327,108 @@ TEST_F(BlocksTest, ALoopRewritingItsOwnPathSettles) {
     EXPECT_EQ(stackAt(0), 90.0 - 53);
 }
 
+// Pools of two regions whose operations fit about as many blocks as the row below has cells.
+void limitPoolsToTwoRegions() {
+    limitBlockPools(2, 1u << 16);
+}
+
 // Every block the pools can hold and then some: a row of increments whose width is not a
-// multiple of the cap starts a new block at every turn round it, until the op pool is full (a
+// multiple of the cap starts a new block at every turn round it, until the pools are full (a
 // block of the cap's length takes as many operations, and 1023 of them leave less room than
-// the largest block needs).
-TEST_F(BlocksTest, FullPoolsAreEmptiedAndFilledAgain) {
+// two regions hold), and the oldest blocks go to make room.
+TEST_F(BlocksTest, FullPoolsEvictTheirOldestAndRunOn) {
+    limitPoolsToTwoRegions();
     loadGrid(std::string(1023, '"'));
     const uint32_t dropsBefore = blockCounts().drops;
+    const uint32_t evictionsBefore = blockCounts().evictions;
     const uint32_t passes = 1023 * kBlockCap + 5000;
     uint32_t ran = 0;
     ASSERT_TRUE(runPassesUpTo(ran, passes));
     EXPECT_GT(blockCounts().drops, dropsBefore);
+    EXPECT_GT(blockCounts().evictions, evictionsBefore);
     EXPECT_LT(blockCounts().blocks, 1023u);
     EXPECT_EQ(stackAt(0), passes);
     EXPECT_EQ(machine.ix, passes % 1023);
     EXPECT_EQ(machine.ticks, passes);
+}
+
+// Rows of increments from row `top` on, run right and left in turn, between turns in columns 0
+// and width; the last (odd) row turns down in column 0 to the row after.
+void layIncrementRows(std::vector<std::string>& grid, uint32_t top, uint32_t rows, uint32_t width) {
+    for (uint32_t r = 0; r < rows; r++) {
+        std::string& row = grid[top + r];
+        row.assign(width + 1, '"');
+        row[0] = r % 2 == 0 ? '>' : 'v';
+        row[width] = r % 2 == 0 ? 'v' : '<';
+    }
+}
+
+// A long path run once, then a loop of 315 blocks (40 rows of 1008 cells: 40,320 passes a
+// round, a multiple of the cap, so each round meets the same blocks) that the pools cannot
+// hold beside all of that path: the pools fill in the loop's first round. The oldest blocks,
+// the path's, go; the loop's stay, so that no later round decodes.
+std::string pathThenLoop() {
+    constexpr uint32_t kPathRows = 100, kLoopRows = 40, kWidth = 1007;
+    std::vector<std::string> grid(kPathRows + kLoopRows);
+    layIncrementRows(grid, 0, kPathRows, kWidth);
+    for (uint32_t r = 0; r < kLoopRows; r++) {
+        std::string& row = grid[kPathRows + r];
+        row.assign(kWidth + 1, '"');
+        row[0] = r == 0 ? '>' : r == kLoopRows - 1 ? '^' : ' ';
+        row[1] = r % 2 == 0 ? (r == 0 ? '"' : '>') : (r == kLoopRows - 1 ? '<' : 'v');
+        row[kWidth] = r % 2 == 0 ? 'v' : '<';
+    }
+    std::string rows;
+    for (const std::string& row : grid) rows += row + "\n";
+    return rows;
+}
+constexpr uint32_t kPathPasses = 100 * 1008, kLoopRound = 40 * 1008;
+
+TEST_F(BlocksTest, AFullPoolKeepsTheHotChain) {
+    limitPoolsToTwoRegions();
+    loadGrid(pathThenLoop());
+    uint32_t ran = 0;
+    ASSERT_TRUE(runPassesUpTo(ran, kPathPasses + kLoopRound + 1000));
+    const BlockCounts settled = blockCounts();
+    EXPECT_GT(settled.evictions, 0u) << "the pools must have filled";
+    ASSERT_TRUE(runPassesUpTo(ran, kPathPasses + 5 * kLoopRound));
+    EXPECT_EQ(blockCounts().decodes, settled.decodes);
+    EXPECT_EQ(blockCounts().drops, settled.drops);
+    EXPECT_EQ(blockCounts().blocks, settled.blocks);
+    EXPECT_EQ(machine.ticks, kPathPasses + 5 * kLoopRound);
+}
+
+// Evictions while the blocks run, against runStep: the running block's own region goes in the
+// row, the path's region while the loop runs, and small regions evict at almost every block.
+TEST_F(BlocksTest, EvictionsLeaveTheMachineAsRunStepDoes) {
+    limitPoolsToTwoRegions();
+    expectRunsAsSteps(std::string(1023, '"'), 1023 * kBlockCap + 5000);
+    expectRunsAsSteps(pathThenLoop(), kPathPasses + 3 * kLoopRound + 77);
+    limitBlockPools(2, 2 * kBlockCap + 2);
+    expectRunsAsSteps(
+        "30000>" + repeated("wD", 100) + "1-wv\n     ^" + std::string(202, ' ') + "?<\n", 30000);
+}
+
+// A reset or a new program forgets which cells were rewritten while covered, so that the new
+// program's blocks cover them again; cells never rewritten are left as they were.
+TEST_F(BlocksTest, ANewGridForgetsTheCellsRewrittenInTheOld) {
+    const std::string loop = "1wDDwD  ";
+    for (bool newProgram : {false, true}) {
+        SCOPED_TRACE(newProgram ? "new program" : "reset");
+        loadGrid(loop);
+        ASSERT_EQ(runPasses(50), 50u);
+        writeGridCell(gridIndex(2, 0), 'D');
+        ASSERT_TRUE(blockCover[gridIndex(2, 0)] & kCellRewritten);
+        if (newProgram) {
+            const std::vector<uint8_t> cells(gridView, gridView + kGridSize * kGridSize);
+            loadGridCells(cells.data());
+        } else {
+            loadGrid(loop);
+        }
+        ASSERT_EQ(runPasses(50), 50u);
+        EXPECT_EQ(blockCover[gridIndex(2, 0)], kCellCovered);
+        EXPECT_EQ(blockCounts().blocks, 1u);
+    }
 }
 
 // A table handler installed over a core character after blocks were decoded with it in place.

@@ -13,7 +13,9 @@
 #include "shell/text_print.h"
 #include "shell_fixture.h"
 
+#include <algorithm>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,22 @@ TEST_F(LoaderTest, ALoadedProgramForgetsTheCellsTheLastOneRewrote) {
     ASSERT_TRUE(blockCover[gridIndex(0, 0)] & kCellRewritten);
     loadCodeFile(writeFile("next.txt", "1234\n"));
     EXPECT_FALSE(blockCover[gridIndex(0, 0)] & kCellRewritten);
+}
+
+// A program loaded over a wider one, and over cells written far outside it, leaves only its own
+// cells: every other cell of the grid is 0 again.
+TEST_F(LoaderTest, ALoadedProgramLeavesNoCellOfTheLastOne) {
+    loadCodeFile(writeFile("wide.txt", std::string(700, 'x') + "\n" + std::string(700, 'y')));
+    writeGridCell(gridIndex(1023, 1023), 'z');
+    writeGridCell(gridIndex(2, 0), 'w');
+    loadCodeFile(writeFile("narrow.txt", "ab\ncd\n"));
+    ASSERT_EQ(machine.iw, 2u);
+    std::vector<uint8_t> want(size_t{kGridSize} * kGridSize, 0);
+    want[gridIndex(0, 0)] = 'a';
+    want[gridIndex(1, 0)] = 'b';
+    want[gridIndex(0, 1)] = 'c';
+    want[gridIndex(1, 1)] = 'd';
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), gridView));
 }
 
 TEST_F(LoaderTest, ResetClearsTheWholeCanvasAndSetsTheWindowUpAgain) {
