@@ -122,11 +122,40 @@ function passLoopInstrumentation() {
   return `${functions}; instrumented, and slowed down: ${slowed.join(', ')}`;
 }
 
+// The redraw figures of bench/draw_bench.cpp built for the browser, run in a page of its own
+// on the runner's canvas: the lines it prints, or null when this build has no such benchmark.
+async function redrawFigures(browser, url) {
+  if (!fs.existsSync(path.join(build, 'draw_bench.js'))) return null;
+  const page = await browser.newPage();
+  try {
+    await page.goto(url + 'runner.html');
+    return await page.evaluate(() => new Promise((resolve, reject) => {
+      const lines = [];
+      window.Module = {
+        canvas: document.getElementById('screen'),
+        arguments: ['redraw'],
+        print: (text) => {
+          if (text.startsWith('checksum')) resolve(lines);
+          else lines.push(text.trim());
+        },
+        printErr: () => {}, // SDL's notes as the benchmark ends
+      };
+      const script = document.createElement('script');
+      script.src = 'draw_bench.js';
+      script.onerror = () => reject(new Error('draw_bench.js did not load'));
+      document.body.appendChild(script);
+    }));
+  } finally {
+    await page.close();
+  }
+}
+
 const server = await startServer(build);
 const browser = await startBrowser();
+let otherServer = null;
 try {
   const page = await openPage(browser, server.url);
-  const otherServer = otherBuild ? await startServer(otherBuild) : null;
+  if (otherBuild) otherServer = await startServer(otherBuild);
   const otherPage = otherServer ? await openPage(browser, otherServer.url) : null;
   const stops = [];
   const range = (v) => `${Math.min(...v).toFixed(2)}-${Math.max(...v).toFixed(2)}`;
@@ -203,6 +232,9 @@ try {
   console.log(`programs (data): ${(programs / 1024).toFixed(1)} KB gzipped`);
   console.log(`total: ${(total / 1024).toFixed(1)} KB gzipped (target 300 KB)`);
   console.log(`ASYNCIFY in the pass loop: ${passLoopInstrumentation()}`);
+  const redraw = await redrawFigures(browser, server.url);
+  if (redraw) for (const line of redraw) console.log(`in the page: ${line}`);
+  else console.log('in the page: no draw_bench.js in this build (scripts/bench.sh browser builds it)');
 } finally {
   await browser.close();
   server.stop();
