@@ -135,8 +135,9 @@ async function redrawFigures(browser, url) {
         canvas: document.getElementById('screen'),
         arguments: ['redraw'],
         print: (text) => {
+          // Its figures are indented; SDL's notes as it ends are not.
           if (text.startsWith('checksum')) resolve(lines);
-          else lines.push(text.trim());
+          else if (text.startsWith(' ')) lines.push(text.trim());
         },
         printErr: () => {}, // SDL's notes as the benchmark ends
       };
