@@ -55,18 +55,19 @@
 #            korvane-render side by side (tests/web/bench.mjs; a warm-up and $KORVANE_BENCH_RUNS
 #            runs each), with the start-up of both sides taken away (the same loop with a
 #            counter of 1, timed the same way): both rates and their ratio for each loop, the
-#            time Stop takes in a busy loop, the gzipped sizes, and whether the pass loop runs
-#            free of ASYNCIFY's instrumentation, then the editor's time per key and a 5 MB
+#            time Stop takes in a busy loop, the gzipped sizes, whether the pass loop runs
+#            free of ASYNCIFY's instrumentation and the redraw in the page against a plain copy
+#            (build-web/draw_bench.js, built here), then the editor's time per key and a 5 MB
 #            paste's freeze beside a plain text area's (tests/web/editor_bench.mjs), and the time
 #            Step back takes deep into the Mandelbrot example (tests/web/back_bench.mjs). Builds
 #            build-web (scripts/web.sh --build-only) and the page's test driver when they are
 #            missing or out of date; skipped where emscripten or Chromium is not installed.
 #   back     a run's history (bench/back_bench.cpp): examples/mandelbrot.txt, examples/wheel.txt
 #            and the countdown loop, each to its end with no history and with one attached, in
-#            turn, $KORVANE_BENCH_RUNS runs each, and an endless loop for 3 x 10^9 instructions: both rates and the ratio of their times, the
-#            checkpoints' memory against the budget, and the time of a step back by one
-#            instruction from positions over the last 10^9 instructions and over the whole run
-#            (median and longest). With no history the run loop is the one the examples
+#            turn, $KORVANE_BENCH_RUNS runs each, and an endless loop for 3 x 10^9 instructions:
+#            both rates and the ratio of their times, the checkpoints' memory against the
+#            budget, and the time of a step back by one instruction from positions over the
+#            last 10^9 instructions and over the whole run (median and longest). With no history the run loop is the one the examples
 #            section compares with --baseline.
 # A piece that does not build is reported and skipped; the rest still runs. Everything but the
 # window figure runs headless on SDL's dummy drivers. The machines are shared: read the ratios.
@@ -557,7 +558,9 @@ if wants browser; then
         echo "   emscripten, Chromium or node is not installed (scripts/install-deps.sh); skipped"
     elif ! has korvane-render; then
         echo "   korvane-render is not built; skipped"
-    elif ! scripts/web.sh --build-only >"$build/bench-web.log" 2>&1; then
+    elif ! scripts/web.sh --build-only >"$build/bench-web.log" 2>&1 ||
+        ! (unset EM_CACHE && NODE_PATH=/usr/share/nodejs cmake --build build-web \
+            --target draw_bench) >>"$build/bench-web.log" 2>&1; then
         echo "   the browser build fails (see $build/bench-web.log); skipped"
         status=1
     elif ! (cd tests/web && { [ -d node_modules/playwright-core ] ||

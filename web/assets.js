@@ -61,7 +61,18 @@ export function startProgram() {
   return typeof program === 'string' ? program : null;
 }
 
+// The interpreter is built with WebAssembly's 128-bit vectors (SIMD), which every current
+// browser has; an older one would only report an opcode it cannot read. The smallest module
+// that uses them: one function returning a v128 constant.
+const kVectorProbe = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20, 0, 253, 12,
+  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+export const kNoVectorsMessage = 'This browser cannot run the interpreter: it needs WebAssembly ' +
+  'SIMD (128-bit vectors), which every current browser has. Update the browser, or open the ' +
+  'page in another one.';
+
 async function compileInterpreter() {
+  if (!WebAssembly.validate(kVectorProbe)) throw new Error(kNoVectorsMessage);
   if (inOneFile) return WebAssembly.compile(await unpack('korvane-wasm'));
   const response = await fetchChecked('korvane.wasm');
   // Streaming compiles need the WebAssembly type, which not every static host sends.
@@ -76,6 +87,7 @@ export function compiledInterpreter() {
   if (!compiled) {
     compiled = compileInterpreter().catch((e) => {
       compiled = null;
+      if (e.message === kNoVectorsMessage) throw e;
       throw new Error(`The interpreter could not be loaded: ${e.message}`);
     });
   }

@@ -9,7 +9,7 @@ import { setupCapture, runReplaced } from './capture_controls.js';
 import {
   setupDebugger, debuggerOptions, refreshDebugger, clearDebugger, clearBreakpoints, onPausedMarks,
 } from './debugger.js';
-import { loadProgramFiles, startProgram, inOneFile } from './assets.js';
+import { loadProgramFiles, startProgram, inOneFile, kNoVectorsMessage } from './assets.js';
 import { ownParts, assemblePage, download } from './export.js';
 import {
   setupStorage, storedProgram, storedText, keepCurrent, dropStored, keptPrograms, keepReplaced,
@@ -130,7 +130,8 @@ async function run() {
     },
     leave: () => $('pause').focus(),
   }).catch((e) => {
-    showMessage(`${e.message}. Press Run to try again.`);
+    // Trying again helps a failed fetch, never a browser without the vectors.
+    showMessage(e.message === kNoVectorsMessage ? e.message : `${e.message}. Press Run to try again.`);
     setStatus('');
     return null;
   });

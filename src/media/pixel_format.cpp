@@ -20,6 +20,8 @@ ChannelLayout layoutOf(const SDL_PixelFormat& f) {
     ChannelLayout l{};
     l.native = f.BytesPerPixel == 4 && f.Rmask == 0xFF0000u && f.Gmask == 0xFF00u &&
                f.Bmask == 0xFFu && f.Amask == 0;
+    l.swapped = f.BytesPerPixel == 4 && f.Rmask == 0xFFu && f.Gmask == 0xFF00u &&
+                f.Bmask == 0xFF0000u && (f.Amask == 0 || f.Amask == 0xFF000000u);
     l.redShift = shiftOf(f.Rmask);
     l.greenShift = shiftOf(f.Gmask);
     l.blueShift = shiftOf(f.Bmask);

@@ -9,16 +9,18 @@
 #include <cstdint>
 
 // Where each channel of a 0x00RRGGBB word sits in a surface word. `native` means the surface
-// already uses 0x00RRGGBB, so words copy unchanged.
+// already uses 0x00RRGGBB, so words copy unchanged; `swapped` that it uses 0x00BBGGRR, with
+// 0xFF000000 as alpha or no alpha, as the browser's canvas does.
 struct ChannelLayout {
     bool native;
+    bool swapped;
     uint8_t redShift, greenShift, blueShift;
     uint8_t redLoss, greenLoss, blueLoss;
     uint32_t redMask, greenMask, blueMask, alphaMask;
 };
 
 ChannelLayout layoutOf(const SDL_PixelFormat& format);
-constexpr ChannelLayout kNativeLayout{true, 16, 8, 0, 0, 0, 0, 0xFF0000u, 0xFF00u, 0xFFu, 0};
+constexpr ChannelLayout kNativeLayout{true, false, 16, 8, 0, 0, 0, 0, 0xFF0000u, 0xFF00u, 0xFFu, 0};
 
 inline uint32_t toSurfaceWord(const ChannelLayout& l, uint32_t word) {
     if (l.native) return word;

@@ -103,3 +103,12 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/playground.bundle.js
   DEPENDS ${korvane_page_scripts} ${CMAKE_BINARY_DIR}/instruction_help.js
   VERBATIM)
 add_custom_target(korvane_page_bundle ALL DEPENDS ${CMAKE_BINARY_DIR}/playground.bundle.js)
+
+# The drawing benchmark (bench/draw_bench.cpp) built for the page, which tests/web/bench.mjs
+# runs for the redraw's figures beside a plain copy of the same pixels; built only when asked
+# for (scripts/bench.sh browser), as it is no part of the page.
+add_executable(draw_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/draw_bench.cpp)
+target_link_libraries(draw_bench PRIVATE korvane_graphics PkgConfig::SDL)
+target_link_options(draw_bench PRIVATE -sENVIRONMENT=web -sINITIAL_MEMORY=64MB
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 "--js-library=${CMAKE_SOURCE_DIR}/src/media/browser_pause.js")
+set_target_properties(draw_bench PROPERTIES SUFFIX ".js")

@@ -163,41 +163,60 @@ TEST_F(ScreenTest, OtherChannelOrdersShowTheSameColours) {
 // Presenting streams the words of whole 64-byte lines of each row and stores the rest, so
 // where the rows start within a line decides which columns go which way. Surfaces over one
 // buffer at every word offset within a line, with rows as wide as the window or padded, must
-// show every pixel and leave the padding and the words around the pixels alone.
+// show every pixel and leave the padding and the words around the pixels alone, and capturing
+// must give the canvas back: on 0x00RRGGBB surfaces, and on those with red and blue exchanged
+// (the browser's canvas, with its alpha, and without one), which take the same blocks.
 TEST_P(TransposePathTest, PresentingShowsEveryPixelWhereverTheRowsStartInALine) {
     constexpr uint32_t kGuard = 0xA5A5A5A5u;
+    const struct {
+        const char* name;
+        Uint32 r, g, b, a;
+    } formats[] = {{"RGB", 0xFF0000u, 0xFF00u, 0xFFu, 0},
+                   {"BGRA", 0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u},
+                   {"BGR", 0xFFu, 0xFF00u, 0xFF0000u, 0}};
     const struct {
         int32_t w, h, pitchWords;
     } shapes[] = {{64, 37, 64},    {100, 21, 112}, {100, 21, 100},
                   {1600, 9, 1600}, {35, 40, 48},   {40, 300, 48}};
-    for (const auto& shape : shapes) {
-        screenWidth = shape.w;
-        screenHeight = shape.h;
-        const std::vector<uint32_t> canvas = patternCanvas(shape.w, shape.h);
-        const size_t words = static_cast<size_t>(shape.pitchWords) * shape.h;
-        std::vector<uint32_t> buffer(words + 64);
-        const size_t misalign = reinterpret_cast<uintptr_t>(buffer.data()) % 64 / 4;
-        for (size_t offset = 0; offset < 16; ++offset) {
-            SCOPED_TRACE(::testing::Message() << shape.w << " x " << shape.h << ", pitch "
-                                              << shape.pitchWords << ", offset " << offset);
-            std::fill(buffer.begin(), buffer.end(), kGuard);
-            uint32_t* pixels = buffer.data() + (16 - misalign) % 16 + offset;
-            SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(
-                pixels, shape.w, shape.h, 32, shape.pitchWords * 4, 0xFF0000u, 0xFF00u, 0xFFu, 0);
-            ASSERT_NE(surface, nullptr);
-            attachSurface(surface);
-            presentCanvas(canvas.data());
-            attachSurface(nullptr);
-            SDL_FreeSurface(surface);
-            size_t wrong = 0;
-            for (uint32_t* p = buffer.data(); p < buffer.data() + buffer.size(); ++p) {
-                const size_t i = static_cast<size_t>(p - pixels);
-                const int32_t x = static_cast<int32_t>(i % shape.pitchWords);
-                const int32_t y = static_cast<int32_t>(i / shape.pitchWords);
-                const bool shown = p >= pixels && i < words && x < shape.w;
-                if (*p != (shown ? patternWord(x, y) : kGuard)) ++wrong;
+    for (const auto& f : formats) {
+        // The canvas's word as the surface holds it.
+        const auto shownAs = [&f](uint32_t w) {
+            if (f.r == 0xFF0000u) return w;
+            return (w & 0xFFu) << 16 | (w & 0xFF00u) | (w >> 16 & 0xFFu) | f.a;
+        };
+        for (const auto& shape : shapes) {
+            screenWidth = shape.w;
+            screenHeight = shape.h;
+            const std::vector<uint32_t> canvas = patternCanvas(shape.w, shape.h);
+            const size_t words = static_cast<size_t>(shape.pitchWords) * shape.h;
+            std::vector<uint32_t> buffer(words + 64);
+            const size_t misalign = reinterpret_cast<uintptr_t>(buffer.data()) % 64 / 4;
+            for (size_t offset = 0; offset < 16; ++offset) {
+                SCOPED_TRACE(::testing::Message()
+                             << f.name << ", " << shape.w << " x " << shape.h << ", pitch "
+                             << shape.pitchWords << ", offset " << offset);
+                std::fill(buffer.begin(), buffer.end(), kGuard);
+                uint32_t* pixels = buffer.data() + (16 - misalign) % 16 + offset;
+                SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(
+                    pixels, shape.w, shape.h, 32, shape.pitchWords * 4, f.r, f.g, f.b, f.a);
+                ASSERT_NE(surface, nullptr);
+                attachSurface(surface);
+                presentCanvas(canvas.data());
+                std::vector<uint32_t> captured;
+                captureScreen(captured);
+                attachSurface(nullptr);
+                SDL_FreeSurface(surface);
+                EXPECT_EQ(captured, canvas);
+                size_t wrong = 0;
+                for (uint32_t* p = buffer.data(); p < buffer.data() + buffer.size(); ++p) {
+                    const size_t i = static_cast<size_t>(p - pixels);
+                    const int32_t x = static_cast<int32_t>(i % shape.pitchWords);
+                    const int32_t y = static_cast<int32_t>(i / shape.pitchWords);
+                    const bool shown = p >= pixels && i < words && x < shape.w;
+                    if (*p != (shown ? shownAs(patternWord(x, y)) : kGuard)) ++wrong;
+                }
+                EXPECT_EQ(wrong, 0u);
             }
-            EXPECT_EQ(wrong, 0u);
         }
     }
 }

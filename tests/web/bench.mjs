@@ -1,12 +1,20 @@
 // The playground's speed and size figures, side by side with the desktop build:
-//   node bench.mjs BUILD_WEB_DIR RENDERER [RUNS]
+//   node bench.mjs BUILD_WEB_DIR RENDERER [RUNS [OTHER_BUILD_WEB_DIR]]
 // countdown, shuffle and gridrw (bench/programs) in the page against korvane-render, in
-// instructions per second (medians of RUNS, 5 by default, in turn) with their ratio; each side
-// also runs the same loop with a counter of 1, timed the same way, and that is taken away as its
-// start-up (the page's frame, instance and load; the renderer's process and load). Then the time
-// Stop takes during a busy loop, the gzipped size of what the page loads for the interpreter,
-// and whether the passes between polls run free of ASYNCIFY's instrumentation, as they should
-// (src/shell/browser.cmake).
+// instructions per second, with their ratio. Each side also runs the same loop with a counter
+// of 1, and that is taken away as its start-up: the renderer's process and load, timed from
+// its launch to its end; in the page everything before the program's clock starts (the frame,
+// the instance) is left out by timing the loop on that clock, at the first end instruction
+// (1 ms steps, where the page's own turns would add up to a frame to each run). A round runs
+// all four once, the two sides in turn and in alternating order, after a warm-up round; the
+// figures are the medians of RUNS rounds (5 by default) and the spread is the lowest and
+// highest ratio of a round, whose two sides ran close together in time. Then the time Stop
+// takes during a busy loop, the gzipped size of what the page loads for the interpreter,
+// whether the passes between polls run free of ASYNCIFY's instrumentation, as they should
+// (src/shell/browser.cmake), and the redraw in the page against a plain copy of the same
+// pixels (bench/draw_bench.cpp built for the browser, when the build has it). With a second
+// browser build, its page runs the loops in the same rounds too, for a change measured before
+// and after side by side.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,7 +23,7 @@ import zlib from 'node:zlib';
 import { root, startServer, startBrowser, openPage } from './browser.mjs';
 import { readModule, callTree, instrumentedFunctions } from './wasm_calls.mjs';
 
-const [build, renderer, runsText = '5'] = process.argv.slice(2);
+const [build, renderer, runsText = '5', otherBuild] = process.argv.slice(2);
 const runs = Number(runsText);
 const loopsDir = path.join(root, 'bench', 'programs');
 const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
@@ -61,9 +69,9 @@ function nativeSeconds(name, run) {
 }
 
 // Seconds from Run until the run has counted its instructions, read at the page's turns, and
-// the top of the stack there.
+// the program's clock at its first end instruction, in seconds; the top of the stack checked.
 async function pageSeconds(page, name, run) {
-  const [seconds, top] = await page.evaluate(async ([text, total]) => {
+  const [seconds, clock, top] = await page.evaluate(async ([text, total]) => {
     const area = document.getElementById('code');
     area.value = text;
     area.dispatchEvent(new Event('input'));
@@ -73,12 +81,14 @@ async function pageSeconds(page, name, run) {
     const tick = () => new Promise((r) => setTimeout(r, 0));
     while (!window.korvaneRun || !window.korvaneRun.config._browserMachine) await tick();
     const k = window.korvaneRun.config;
-    const ticks = window.korvaneDebugger.itemNumbers(k).machine.ticks;
-    while (k._browserMachine(ticks) < total) await tick();
-    return [(performance.now() - started) / 1000, k._browserStackValue(0)];
+    const items = window.korvaneDebugger.itemNumbers(k);
+    while (k._browserMachine(items.machine.ticks) < total || !k._browserControl(items.run.atEnd))
+      await tick();
+    return [(performance.now() - started) / 1000, k._browserControl(items.run.endMs) / 1000,
+            k._browserStackValue(0)];
   }, [run.text, run.count]);
   if (String(top) !== run.top) throw new Error(`page on ${name}: top ${top}, not ${run.top}`);
-  return seconds;
+  return { seconds, clock };
 }
 
 async function stopDelay(page) {
@@ -112,32 +122,95 @@ function passLoopInstrumentation() {
   return `${functions}; instrumented, and slowed down: ${slowed.join(', ')}`;
 }
 
+// The redraw figures of bench/draw_bench.cpp built for the browser, run in a page of its own
+// on the runner's canvas: the lines it prints, or null when this build has no such benchmark.
+async function redrawFigures(browser, url) {
+  if (!fs.existsSync(path.join(build, 'draw_bench.js'))) return null;
+  const page = await browser.newPage();
+  try {
+    await page.goto(url + 'runner.html');
+    return await page.evaluate(() => new Promise((resolve, reject) => {
+      const lines = [];
+      window.Module = {
+        canvas: document.getElementById('screen'),
+        arguments: ['redraw'],
+        print: (text) => {
+          // Its figures are indented; SDL's notes as it ends are not.
+          if (text.startsWith('checksum')) resolve(lines);
+          else if (text.startsWith(' ')) lines.push(text.trim());
+        },
+        printErr: () => {}, // SDL's notes as the benchmark ends
+      };
+      const script = document.createElement('script');
+      script.src = 'draw_bench.js';
+      script.onerror = () => reject(new Error('draw_bench.js did not load'));
+      document.body.appendChild(script);
+    }));
+  } finally {
+    await page.close();
+  }
+}
+
 const server = await startServer(build);
 const browser = await startBrowser();
+let otherServer = null;
 try {
   const page = await openPage(browser, server.url);
+  if (otherBuild) otherServer = await startServer(otherBuild);
+  const otherPage = otherServer ? await openPage(browser, otherServer.url) : null;
   const stops = [];
+  const range = (v) => `${Math.min(...v).toFixed(2)}-${Math.max(...v).toFixed(2)}`;
   for (const name of ['countdown', 'shuffle', 'gridrw']) {
     const loop = loopProgram(name);
-    const times = { native: [], nativeStart: [], page: [], pageStart: [] };
-    for (let i = 0; i <= runs; ++i) {
-      const native = nativeSeconds(name, loop.full);
-      const nativeStart = nativeSeconds(`${name}-start`, loop.start);
-      const inPage = await pageSeconds(page, name, loop.full);
-      const pageStart = await pageSeconds(page, `${name}-start`, loop.start);
-      if (i === 0) continue; // the warm-up
-      times.native.push(native);
-      times.nativeStart.push(nativeStart);
-      times.page.push(inPage);
-      times.pageStart.push(pageStart);
-    }
     const counted = loop.full.count - loop.start.count;
-    const n = counted / (median(times.native) - median(times.nativeStart));
-    const w = counted / (median(times.page) - median(times.pageStart));
+    const native = [], inPage = [], ratios = [], nativeStart = [], pageStart = [];
+    const inOther = [], otherRatios = [];
+    for (let i = 0; i <= runs; ++i) {
+      const nativeRound = () => {
+        const full = nativeSeconds(name, loop.full);
+        const start = nativeSeconds(`${name}-start`, loop.start);
+        nativeStart.push(start);
+        return full - start;
+      };
+      const pageRound = async (p, starts) => {
+        const full = await pageSeconds(p, name, loop.full);
+        const start = await pageSeconds(p, `${name}-start`, loop.start);
+        starts.push(start.seconds);
+        return full.clock - start.clock;
+      };
+      let n, w, o = 0;
+      if (i % 2 === 0) {
+        n = nativeRound();
+        w = await pageRound(page, pageStart);
+        if (otherPage) o = await pageRound(otherPage, []);
+      } else {
+        if (otherPage) o = await pageRound(otherPage, []);
+        w = await pageRound(page, pageStart);
+        n = nativeRound();
+      }
+      if (i === 0) continue; // the warm-up
+      native.push(counted / n);
+      inPage.push(counted / w);
+      ratios.push(n / w);
+      if (otherPage) {
+        inOther.push(counted / o);
+        otherRatios.push(n / o);
+      }
+    }
+    const n = median(native), w = median(inPage);
     console.log(`${name.padEnd(10)} korvane-render ${(n / 1e6).toFixed(1).padStart(7)} M instructions/s, ` +
-                `the page ${(w / 1e6).toFixed(1).padStart(7)}, page / korvane-render ${(w / n).toFixed(2)}`);
-    console.log(`${''.padEnd(10)} (start-up taken away: korvane-render ${(median(times.nativeStart) * 1000).toFixed(1)} ms, ` +
-                `the page ${(median(times.pageStart) * 1000).toFixed(1)} ms)`);
+                `the page ${(w / 1e6).toFixed(1).padStart(7)}, page / korvane-render ${(w / n).toFixed(2)} ` +
+                `(rounds ${range(ratios)}, median ${median(ratios).toFixed(2)})`);
+    console.log(`${''.padEnd(10)} (spread of the rates: korvane-render ${range(native.map((r) => r / 1e6))}, ` +
+                `the page ${range(inPage.map((r) => r / 1e6))} M/s; start-up taken away: ` +
+                `korvane-render ${(median(nativeStart) * 1000).toFixed(1)} ms, ` +
+                `the page from Run ${(median(pageStart) * 1000).toFixed(1)} ms)`);
+    if (otherPage) {
+      const o = median(inOther);
+      console.log(`${''.padEnd(10)} the page of ${otherBuild} ${(o / 1e6).toFixed(1)} M instructions/s, ` +
+                  `/ korvane-render ${(o / n).toFixed(2)} (rounds ${range(otherRatios)}); ` +
+                  `this page / that page ${(w / o).toFixed(2)}`);
+    }
   }
   for (let i = 0; i < runs; ++i) stops.push(await stopDelay(page));
   console.log(`Stop during a busy loop: ${median(stops).toFixed(1)} ms (worst ${Math.max(...stops).toFixed(1)} ms)`);
@@ -160,8 +233,12 @@ try {
   console.log(`programs (data): ${(programs / 1024).toFixed(1)} KB gzipped`);
   console.log(`total: ${(total / 1024).toFixed(1)} KB gzipped (target 300 KB)`);
   console.log(`ASYNCIFY in the pass loop: ${passLoopInstrumentation()}`);
+  const redraw = await redrawFigures(browser, server.url);
+  if (redraw) for (const line of redraw) console.log(`in the page: ${line}`);
+  else console.log('in the page: no draw_bench.js in this build (scripts/bench.sh browser builds it)');
 } finally {
   await browser.close();
   server.stop();
+  if (otherServer) otherServer.stop();
   fs.rmSync(work, { recursive: true, force: true });
 }

@@ -449,4 +449,30 @@ test('fetch and compile faults', async (browser, url) => {
     /a planted fault/.test(await page.locator('#message').textContent()));
 });
 
+// A browser without WebAssembly's vectors cannot compile the interpreter: Run says why, in
+// words, instead of the compiler's complaint about an opcode, and loads nothing.
+test('a browser without SIMD', async (browser, url) => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    const validate = WebAssembly.validate;
+    // Module bytes that hold the vector prefix 0xfd count as unreadable, as in such a browser.
+    WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);
+  });
+  let fetched = false;
+  await context.route('**/korvane.wasm', (r) => { fetched = true; r.continue(); });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await setEditor(page, fs.readFileSync(examplePath('hello'), 'utf8'));
+  await page.locator('#run').click();
+  const message = await waitFor('the message', async () => {
+    const text = await page.locator('#message').textContent();
+    return /SIMD/.test(text) ? text : null;
+  });
+  check(/needs WebAssembly SIMD/.test(message) && !/try again/.test(message),
+        `the message says ${message}`);
+  check(!fetched, 'the interpreter was fetched all the same');
+  await context.close();
+});
+
 run();

@@ -1,8 +1,8 @@
 // What each function of a WebAssembly module calls, read from the binary: its direct calls,
-// whether it calls through the table, and the globals it reads and writes. Enough of the format for what
-// emscripten emits (the MVP instructions, sign extension, the 0xFC prefix); names come from the
-// symbol map emscripten writes beside the module (--emit-symbol-map: "index:name" per line,
-// imports first, names escaped as \28 for "(").
+// whether it calls through the table, and the globals it reads and writes. Enough of the format
+// for what emscripten emits (the MVP instructions, sign extension, the 0xFC prefix and the
+// vectors' 0xFD); names come from the symbol map emscripten writes beside the module
+// (--emit-symbol-map: "index:name" per line, imports first, names escaped as \28 for "(").
 import fs from 'node:fs';
 
 function reader(bytes) {
@@ -88,6 +88,14 @@ function readBody(r, end) {
       else if (sub === 10) { r.byte(); r.byte(); } // memory.copy
       else if (sub === 11) r.byte(); // memory.fill
       else if (sub > 7) throw new Error(`instruction 0xfc ${sub} not read here`);
+    } else if (op === 0xfd) {
+      // The vectors: loads and stores take a memory argument, the lane loads and stores a lane
+      // after it, the constant and the shuffle 16 bytes, lane reads and writes a lane.
+      const sub = r.u32();
+      if (sub <= 11 || sub === 92 || sub === 93) { r.u32(); r.u32(); }
+      else if (sub === 12 || sub === 13) r.skip(16);
+      else if (sub >= 21 && sub <= 34) r.byte();
+      else if (sub >= 84 && sub <= 91) { r.u32(); r.u32(); r.byte(); }
     } else if (!kNoImmediate.has(op)) {
       throw new Error(`instruction 0x${op.toString(16)} not read here`);
     }
