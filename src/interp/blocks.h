@@ -29,11 +29,14 @@ struct BlockRun {
 enum class BlockStop : uint8_t { tableCell, rewrittenCell, tooLong };
 
 // A block follows the pointer's path through the instructions whose effect on it is fixed: the
-// no-ops, literals, turns, mirrors and skips, and the bodies of interp/core_bodies.h. It ends at
-// '?' (whose two successors it knows), before a cell the fast path cannot run or a breakpoint,
-// or at kBlockCap instructions. Decoding keeps only what has an effect at run time: no-ops,
-// turns and skips cost nothing, a literal that starts inside the block is one push of its
-// constant, and the block's instruction count is taken at once.
+// no-ops, literals, turns, mirrors and skips, and the bodies of interp/core_bodies.h. It runs on
+// through each '?' as a trace, along the path where it does not skip (a skip leaves the block
+// there, after the '?'), and ends before a cell the fast path cannot run or a breakpoint, or at
+// kBlockCap instructions, where a '?' ends it with its two successors known. Decoding keeps
+// only what has an effect at run time: no-ops, turns and skips cost nothing, a literal that
+// starts inside the block is one push of its constant, folded into the body after it where
+// there is one, and the block's instruction count is taken at once, one look at the passes
+// left for all the rounds of a loop the trace holds.
 //
 // Runs blocks back to back from r's cell and direction while the next block fits the passes
 // left, in the grid in use whose last column starts at columnEnd - kGridSize and whose last

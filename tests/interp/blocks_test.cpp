@@ -26,7 +26,9 @@ struct Seen {
 Seen seen() {
     Seen s{machine.ix,    machine.iy,    machine.id, machine.sp, machine.rp,
            machine.ticks, machine.instr, machine.dc, {},         {}};
+    // Sixteen slots from the top down, then four above it, where pops leave what they took.
     for (uint32_t i = 0; i < 16; i++) s.stack.push_back(stackAt(i));
+    for (uint32_t i = 1; i <= 4; i++) s.stack.push_back(stackAt(0u - i));
     for (uint32_t x = 0; x < 64 && x < machine.iw; x++)
         for (uint32_t y = 0; y < 64 && y < machine.ih; y++)
             s.grid.push_back(gridView[gridIndex(x, y)]);
@@ -44,7 +46,8 @@ void expectSame(const Seen& got, const Seen& want) {
     EXPECT_TRUE(sameValue(got.dc, want.dc)) << got.dc << " against " << want.dc;
     for (size_t i = 0; i < want.stack.size(); i++)
         EXPECT_TRUE(sameValue(got.stack[i], want.stack[i]))
-            << "slot " << i << " below the top: " << got.stack[i] << " against " << want.stack[i];
+            << "slot " << i << " from the top (16 on, above it): " << got.stack[i] << " against "
+            << want.stack[i];
     EXPECT_EQ(got.grid, want.grid);
 }
 
@@ -174,7 +177,24 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"StretchesStartingInsideABlock",
                   "30000>" + repeated("wD", 100) + "1-wv\n     ^" + std::string(202, ' ') + "?<\n",
                   30000,
-                  {}}),
+                  {}},
+        // A trace runs through the first '?', whose skip leaves it on every other round, once
+        // the counter is even; the second '?' leaves it only at the end.
+        BlockCase{"TraceLeftAtASkipEveryOtherRound", "3000v\n>'ww2s%?D w?;E\n", 30000, {}},
+        // Constants folded into the bodies after them, in a trace: index and register pairs as
+        // the Mandelbrot example has them, an index far past the bank, arithmetic and a grid
+        // read with constant operands.
+        BlockCase{"ConstantsFoldedIntoTheBodiesAfterThem",
+                  "900v\n>1-w3])3](2*7+3])4294967301](1+w)2 0q+9%D3](5,D[Dw?;E\n",
+                  20000,
+                  {}},
+        // The constant a folded body pops stays in the slot above the top, as the step's pop
+        // leaves it, also when the next push is a folded one.
+        BlockCase{"AFoldedConstantStaysAboveTheTop", "9#3-  X", 6, {}},
+        BlockCase{"AFoldedConstantStaysUnderTheNextPush", "9#3-4w  X", 8, {}},
+        // A trace whose Q writes the counter's parity as a digit into a cell further along it:
+        // the first write drops the trace in its middle, and the loop goes on without the cell.
+        BlockCase{"QWritesIntoTheTraceItRunsIn", "50v\n>'w?;Ew2s%48+1#20Q  0D\n", 2000, {}}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // The run loop's polls: after exactly 4097 passes each time, whether the stretch between them
@@ -296,7 +316,7 @@ TEST_F(BlocksTest, ADigitRunAfterALiteralsEndIsOnePush) {
     refreshInPlaceKinds();
     EXPECT_EQ(runPassesInPlace(10), 9u) << "stops before the table's X";
     EXPECT_EQ(stackContents(), (std::vector<double>{123.5, 123.5}));
-    EXPECT_EQ(blockCounts().ops, 2u) << "the push, and the duplicate, which ends the block";
+    EXPECT_EQ(blockCounts().ops, 1u) << "the push folded into the duplicate, which ends the block";
     EXPECT_EQ(machine.dc, 1.0);
 }
 
