@@ -270,6 +270,8 @@ const uint32_t kDc = frameAt(offsetof(NativeFrame, dc));
 const uint32_t kEnd = frameAt(offsetof(NativeFrame, end));
 const uint32_t kRp = frameAt(offsetof(MachineState, rp));
 const uint32_t kRegisters = frameAt(offsetof(MachineState, registers));
+const uint32_t kGridCells = frameAt(offsetof(MachineState, gridCells));
+static_assert(kGridSize == 1u << 10, "gridIndex as a shift");
 
 uint64_t bitsOf(double v) {
     uint64_t bits;
@@ -373,8 +375,42 @@ void callWithFrame(const void* function) {
     gen->mov(eax, edx);
 }
 
+// toUint32 of a popped value into `to`: the 64-bit truncation gives the "integer indefinite"
+// 2^63 for NaN and everything out of its range, whose low 32 bits are 0 as toUint32's result.
+void popUint32(const Xbyak::Reg32& to) {
+    popValue();
+    gen->cvttsd2si(to.cvt64(), xmm0);
+}
+
+// The coordinate in `v` reduced into 0..size-1 as poppedCell does, by unsigned remainder
+// where it is past the edge (size is at least 1 in the passes' state).
+void reduceCoordinate(const Xbyak::Reg32& v, uint32_t size) {
+    gen->cmp(v, size);
+    const size_t inside = jumpIf(kBelow);
+    gen->mov(eax, v);
+    gen->xor_(edx, edx);
+    gen->mov(r10d, size);
+    gen->div(r10d);
+    gen->mov(v, edx);
+    land(inside, gen->getSize());
+    gen->and_(v, kGridSize - 1);
+}
+
+// q as body::getCell: ( y x -- c ), written out because it is the whole of a grid-reading loop.
+void writeGetCell(const GridShape& g) {
+    popUint32(r8d);
+    popUint32(r9d);
+    reduceCoordinate(r8d, g.width);
+    reduceCoordinate(r9d, g.height);
+    gen->shl(r8d, 10); // gridIndex(x, y): x * kGridSize + y
+    gen->add(r8d, r9d);
+    gen->movzx(eax, gen->byte[rbx + r8 + kGridCells]);
+    gen->cvtsi2sd(xmm0, eax);
+    pushValue(xmm0);
+}
+
 // The simplest bodies written out; false for the others, which are called.
-bool writeBody(Fast k) {
+bool writeBody(Fast k, const GridShape& g) {
     switch (k) {
     case Fast::duplicate: pushValue(kTop); return true;
     case Fast::drop: popValue(); return true;
@@ -417,6 +453,7 @@ bool writeBody(Fast k) {
         popValue();
         gen->movsd(currentRegister(), xmm0);
         return true;
+    case Fast::getCell: writeGetCell(g); return true;
     default: return false;
     }
 }
@@ -548,7 +585,7 @@ bool compileTrace(uint32_t trace, uint32_t cell, uint32_t id, const GridShape& g
         case StepKind::point: callWithFrame(reinterpret_cast<const void*>(callPoint)); break;
         case StepKind::body:
             movesIndex = movesIndex || movesIndexOut(s.kind);
-            if (!writeBody(s.kind))
+            if (!writeBody(s.kind, g))
                 callWithFrame(
                     reinterpret_cast<const void*>(kCalls.body[static_cast<uint32_t>(s.kind)]));
             break;

@@ -5,6 +5,7 @@
 // the comparisons still hold, of the blocks alone.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ void expectRunsAsSteps(const NativeCase& c, bool native) {
     expectSameMachine();
     if (native && nativeTierOn()) {
         EXPECT_GT(nativeCounts().compiles, compiles) << "nothing compiled";
+    } else {
+        EXPECT_EQ(nativeCounts().compiles, compiles) << "compiled while turned off";
     }
 }
 
@@ -146,8 +149,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "40  v\n    '\n    w\n    w\n    1\n    3\n    #\n    4\n    Q\n    w\n    ?\n"
                    "    ;\n    E\n     \n    1\n    ?\n    ;\n    E\n",
                    2000},
+        // q on coordinates that convert badly or lie past the edges (NaN, inf, -1, 5e9, 7 pi), its
+        // values summed into a register.
+        NativeCase{"GridReadsOfBadCoordinates",
+                   ">0#0#0:0q+1#0:0q+0#1-0#1-q+9999#5q+0#5000000000q+0#p7*q+(+)v\n^                "
+                   "                                          <\n",
+                   30000},
         // Mirrors and skips inside runs, and a ? whose both ways loop.
         NativeCase{"MirrorsSkipsAndBothWaysOfATest", "/1+w2%?\\\n;     ;\n\\  ;  /\n", 30000}),
     [](const testing::TestParamInfo<NativeCase>& info) { return std::string(info.param.name); });
+
+// The code memory is never writable and executable at once: no mapping of the process is
+// both, once runs have been compiled and linked.
+TEST(NativeTier, NoMappingIsWritableAndExecutable) {
+    loadGrid("3000v\n    '\n    w\n    ?\n    ;\n    E\n");
+    setNativeTier(true);
+    ASSERT_TRUE(runInStretches(20000));
+    std::ifstream maps("/proc/self/maps");
+    ASSERT_TRUE(maps.good());
+    for (std::string line; std::getline(maps, line);) {
+        const std::string permissions = line.substr(line.find(' ') + 1, 4);
+        EXPECT_FALSE(permissions[1] == 'w' && permissions[2] == 'x') << line;
+    }
+}
 
 } // namespace
