@@ -280,7 +280,8 @@ uint64_t bitsOf(double v) {
 }
 
 // Jumps and immediates written as bytes, always 32 bits wide, so that they can be set later.
-constexpr uint8_t kBelow = 0x2, kNotEqual = 0x5, kParity = 0xA;
+constexpr uint8_t kBelow = 0x2, kAboveOrEqual = 0x3, kNotEqual = 0x5, kBelowOrEqual = 0x6,
+                  kParity = 0xA;
 size_t imm32Here() {
     const size_t at = gen->getSize();
     gen->dd(0);
@@ -397,16 +398,65 @@ void reduceCoordinate(const Xbyak::Reg32& v, uint32_t size) {
 }
 
 // q as body::getCell: ( y x -- c ), written out because it is the whole of a grid-reading loop.
+void popCell(const GridShape& g);
 void writeGetCell(const GridShape& g) {
+    popCell(g);
+    gen->movzx(eax, gen->byte[rbx + r8 + kGridCells]);
+    gen->cvtsi2sd(xmm0, eax);
+    pushValue(xmm0);
+}
+
+// The cell of a popped (y x) as poppedCell gives it, into r8d.
+void popCell(const GridShape& g) {
     popUint32(r8d);
     popUint32(r9d);
     reduceCoordinate(r8d, g.width);
     reduceCoordinate(r9d, g.height);
     gen->shl(r8d, 10); // gridIndex(x, y): x * kGridSize + y
     gen->add(r8d, r9d);
-    gen->movzx(eax, gen->byte[rbx + r8 + kGridCells]);
-    gen->cvtsi2sd(xmm0, eax);
-    pushValue(xmm0);
+}
+
+// A covered cell's write, through writeGridCell itself: it stores the same byte again and
+// moves the guard's counters.
+void rewriteCovered(uint32_t cell, uint32_t byte) {
+    writeGridCell(cell, static_cast<uint8_t>(byte));
+}
+
+// Q as body::putCell: ( c y x -- ), the byte stored as toByte gives it, and a covered cell's
+// write through writeGridCell; returns where the code jumps to the run's write exit.
+size_t writePutCell(const GridShape& g) {
+    popCell(g);
+    popValue();
+    // toByte: the low byte of toInt16, whose out-of-range result -32768 has the low byte 0.
+    gen->xor_(ecx, ecx);
+    gen->mov(rax, bitsOf(-32769.0));
+    gen->movq(xmm1, rax);
+    gen->ucomisd(xmm0, xmm1);
+    const size_t low = jumpIf(kBelowOrEqual); // at most -32769, or NaN
+    gen->mov(rax, bitsOf(32768.0));
+    gen->movq(xmm1, rax);
+    gen->ucomisd(xmm0, xmm1);
+    const size_t high = jumpIf(kAboveOrEqual);
+    gen->cvttsd2si(ecx, xmm0);
+    land(low, gen->getSize());
+    land(high, gen->getSize());
+    gen->movzx(ecx, cl);
+    gen->mov(gen->byte[rbx + r8 + kGridCells], cl);
+    gen->mov(rax, reinterpret_cast<uint64_t>(blockCover));
+    gen->test(gen->byte[rax + r8], kCellCovered);
+    const size_t covered = jumpIf(kNotEqual);
+    const size_t done = jumpFrom();
+    land(covered, gen->getSize());
+    storeTopTwo();
+    gen->mov(gen->dword[r14 + kSp], r12d);
+    gen->mov(edi, r8d);
+    gen->mov(esi, ecx);
+    gen->mov(rax, reinterpret_cast<uint64_t>(rewriteCovered));
+    gen->call(rax);
+    loadTopTwo();
+    const size_t exit = jumpFrom();
+    land(done, gen->getSize());
+    return exit;
 }
 
 // The simplest bodies written out; false for the others, which are called.
@@ -590,6 +640,10 @@ bool compileTrace(uint32_t trace, uint32_t cell, uint32_t id, const GridShape& g
                     reinterpret_cast<const void*>(kCalls.body[static_cast<uint32_t>(s.kind)]));
             break;
         case StepKind::write:
+            if (s.kind == Fast::putCell) {
+                writeExits[writes++] = writePutCell(g);
+                break;
+            }
             callWithFrame(
                 reinterpret_cast<const void*>(kCalls.write[static_cast<uint32_t>(s.kind)]));
             gen->test(eax, eax);

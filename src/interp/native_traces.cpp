@@ -15,12 +15,23 @@
 
 namespace {
 
+// A run is compiled the second time it is asked for since the last drop: a program so large that
+// the blocks are dropped before it comes round again is left to them, rather than compiled anew
+// after every drop.
+constexpr uint8_t kAskedBeforeCompiling = 2;
+constexpr uint32_t kMaxAsked = 1u << 16;
+
 // Zero at start, so that it costs nothing until used: the map is touched only where runs are.
 struct Tier {
     bool switchRead;
     bool off;
     uint16_t entry[4 * kGridSize * kGridSize]; // by cell * 4 + direction: run number + 1
     uint32_t entryLog[kMaxTraces];
+    // How often each (cell, direction) without a run was asked for since the last drop, and
+    // which were, so that a drop clears only those.
+    uint8_t asked[4 * kGridSize * kGridSize];
+    uint32_t askedLog[kMaxAsked];
+    uint32_t askedCount;
     uint32_t traces;
     uint32_t compiles;
     uint32_t drops;
@@ -31,7 +42,9 @@ Tier tier;
 
 void dropTraces() {
     for (uint32_t i = 0; i < tier.traces; i++) tier.entry[tier.entryLog[i]] = 0;
+    for (uint32_t i = 0; i < tier.askedCount; i++) tier.asked[tier.askedLog[i]] = 0;
     tier.traces = 0;
+    tier.askedCount = 0;
     tier.drops++;
     dropNativeCode();
 }
@@ -41,7 +54,7 @@ void checkTracesFit() {
         tier.generation == gridGeneration && tier.changes == coveredCellChanges &&
         tier.blockDrops == blockDrops)
         return;
-    if (tier.traces != 0) dropTraces();
+    if (tier.traces != 0 || tier.askedCount != 0) dropTraces();
     tier.iw = machine.iw;
     tier.ih = machine.ih;
     tier.kinds = kindsVersion;
@@ -57,6 +70,13 @@ uint32_t traceAt(uint32_t cell, uint32_t id, const GridShape& g) {
     const uint32_t key = cell * 4 + id;
     const uint16_t index = tier.entry[key];
     if (index != 0) return index - 1u;
+    // Past the log's end nothing more is counted, and nothing more compiled until a drop.
+    if (tier.asked[key] == 0) {
+        if (tier.askedCount == kMaxAsked) return kNoTrace;
+        tier.askedLog[tier.askedCount++] = key;
+    }
+    if (tier.asked[key] < kAskedBeforeCompiling) tier.asked[key]++;
+    if (tier.asked[key] < kAskedBeforeCompiling) return kNoTrace;
     if (tier.traces == kMaxTraces || !nativeCodeHasRoom()) dropTraces();
     if (!compileTrace(tier.traces, cell, id, g)) return kNoTrace;
     tier.entryLog[tier.traces] = key;

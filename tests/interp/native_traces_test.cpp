@@ -155,6 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ">0#0#0:0q+1#0:0q+0#1-0#1-q+9999#5q+0#5000000000q+0#p7*q+(+)v\n^                "
                    "                                          <\n",
                    30000},
+        // Q of bytes that convert badly (NaN, 40000, -1, -40000, 255.5) into a cell off the
+        // path, each read back and summed into a register.
+        NativeCase{"GridWritesOfBadValues",
+                   ">0#0:2#9Q2#9q(+)40000#2#9Q2#9q(+)0#1-2#9Q2#9q(+)0#40000-2#9Q2#9q(+)255.5#2#9Q2#"
+                   "9q(+)v\n^                                                                      "
+                   "             <\n\n",
+                   30000},
         // Mirrors and skips inside runs, and a ? whose both ways loop.
         NativeCase{"MirrorsSkipsAndBothWaysOfATest", "/1+w2%?\\\n;     ;\n\\  ;  /\n", 30000}),
     [](const testing::TestParamInfo<NativeCase>& info) { return std::string(info.param.name); });
