@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "interp/blocks.h"
 #include "interp/breakpoints.h"
@@ -459,6 +460,17 @@ size_t writePutCell(const GridShape& g) {
     return exit;
 }
 
+// 1 into the top where the flags of a ucomisd say so (the jumps skip it), else 0.
+void topFromTest(std::initializer_list<uint8_t> zeroWhen) {
+    gen->xorpd(xmm1, xmm1);
+    size_t skips[2];
+    size_t n = 0;
+    for (uint8_t cc : zeroWhen) skips[n++] = jumpIf(cc);
+    gen->movapd(xmm1, kOne);
+    for (size_t i = 0; i < n; i++) land(skips[i], gen->getSize());
+    gen->movapd(kTop, xmm1);
+}
+
 // The simplest bodies written out; false for the others, which are called.
 bool writeBody(Fast k, const GridShape& g) {
     switch (k) {
@@ -504,6 +516,31 @@ bool writeBody(Fast k, const GridShape& g) {
         gen->movsd(currentRegister(), xmm0);
         return true;
     case Fast::getCell: writeGetCell(g); return true;
+    case Fast::logicalNot: // ( a -- a=0 ): NaN compares false
+        gen->xorpd(xmm0, xmm0);
+        gen->ucomisd(kTop, xmm0);
+        topFromTest({kNotEqual, kParity});
+        return true;
+    case Fast::equal:
+        popValue();
+        gen->ucomisd(kTop, xmm0);
+        topFromTest({kNotEqual, kParity});
+        return true;
+    case Fast::greater: // unordered sets CF and ZF: not above
+        popValue();
+        gen->ucomisd(kTop, xmm0);
+        topFromTest({kBelowOrEqual});
+        return true;
+    case Fast::pushIndex: // readsIndex: rp brought into range first
+        gen->and_(gen->dword[rbx + kRp], kRingMask);
+        gen->mov(eax, gen->dword[rbx + kRp]);
+        gen->cvtsi2sd(xmm0, rax);
+        pushValue(xmm0);
+        return true;
+    case Fast::popIndex: // rp = toUint32(pop())
+        popUint32(ecx);
+        gen->mov(gen->dword[rbx + kRp], ecx);
+        return true;
     default: return false;
     }
 }

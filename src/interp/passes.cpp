@@ -271,7 +271,9 @@ uint32_t runPassesInPlace(uint32_t passes) {
         single = s.hot.left;
         s.hot.left += rest;
         s.passes += rest;
-        if (next == Next::outOfLoop || s.hot.left == 0) break;
+        // A last pass of its share that left rp past the bank: the next pass is runStep's, which
+        // brings it back, as after the blocks.
+        if (next == Next::outOfLoop || s.hot.left == 0 || machine.rp > kRingMask) break;
     }
     store(s);
     return passes - s.hot.left;

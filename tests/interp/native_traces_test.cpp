@@ -124,12 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{"CountdownBySubtraction", "5000>1-w?v;E\n^        <\n", 30000},
         NativeCase{"PushPopPairs",
                    ">" + repeated("wD", 60) + "v\n^" + std::string(120, ' ') + "<\n", 30000},
-        // Arithmetic, comparisons and the rest of the stack bodies, on values that convert
-        // badly: 0/0, 1/0, and the remainder by 0.
+        // Arithmetic, comparisons and the rest of the stack bodies on values that convert
+        // badly (0/0, 1/0, -0, the remainder by 0), each result summed into a register.
         NativeCase{
             "ArithmeticAndComparisons",
-            ">01:w!s10:w,s00:=2%V\"'*+-pn+W+D:zsDDDD v\n^                                    <\n",
+            ">0#0:!(+)0!(+)1#0:w,(+)2#1,(+)1#2,(+)0#0:1,(+)1#0#0:,(+)3#3=(+)0#0:w=(+)0#1-0*0=(+)7#"
+            "2%(+)0#5%(+)2V(+)p(+)n(+)5\"'(+)3#4*(+)9#4-(+)9#4:(+)1#2#3z++(+)1#2s-(+)1#2W+++(+)v\n^"
+            "                                                                                      "
+            "                                                                               <\n",
             30000},
+        // ] of NaN, 5e9, -1, inf and -5e9, each index read back by [ and summed into a register.
+        NativeCase{"IndexFromBadValues",
+                   ">0#0:]u[(+)5000000000#]u[(+)0#1-]d[(+)1#0:]u[(+)0#5000000000-]d[(+)v\n^        "
+                   "                                                          <\n",
+                   30000},
         // Registers through a moving index, off both ends of the bank, and [ ].
         NativeCase{
             "RegistersAndTheIndex",
@@ -165,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Mirrors and skips inside runs, and a ? whose both ways loop.
         NativeCase{"MirrorsSkipsAndBothWaysOfATest", "/1+w2%?\\\n;     ;\n\\  ;  /\n", 30000}),
     [](const testing::TestParamInfo<NativeCase>& info) { return std::string(info.param.name); });
+
+// The pass loop, a pass at a time, with the blocks and no native tier: a ] or d that is the last
+// pass of the loop's share leaves rp past the bank, and the pass after it must be runStep's,
+// which brings it back, not the loop's, whose d would move it on from there.
+TEST(PassLoop, AnIndexPastTheBankAtTheEndOfAShareIsBroughtBackFirst) {
+    const std::string row = ">0#0:]u[(+)5000000000#]u[(+)0#1-]d[(+)1#0:]u[(+)0#5000000000-]d[(+)v";
+    expectRunsAsSteps(
+        {"IndexPastTheBank", row + "\n^" + std::string(row.size() - 2, ' ') + "<\n", 30000}, false);
+    setNativeTier(true);
+}
 
 // The code memory is never writable and executable at once: no mapping of the process is
 // both, once runs have been compiled and linked.
