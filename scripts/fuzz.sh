@@ -44,8 +44,9 @@ declare -A max_len=(
 
 build=build-fuzz
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  # The native tier too, where there is one: fuzz_interp compares it with the plain step.
   CC=clang CXX=clang++ cmake -S . -B "$build" -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DKORVANE_NATIVE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 

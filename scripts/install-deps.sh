@@ -18,6 +18,7 @@ packages=(
   emscripten chromium                  # the browser playground and its tests in a real browser
   nodejs                               # the browser tests' driver (npm packages in tests/web)
   esbuild                              # bundles the page's scripts for the single-file page
+  libxbyak-dev                         # x86-64 assembler of the native tier (-DKORVANE_NATIVE=ON)
 )
 
 missing=()

@@ -37,14 +37,22 @@ cmake -S . -B build-switch -DKORVANE_DISPATCH=switch >/dev/null
 cmake --build build-switch -j "$jobs" --target interp_tests
 build-switch/interp_tests --gtest_brief=1
 
-echo "== clang build, warnings as errors (everything, unoptimised)"
-cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+echo "== native tier: the core's tests with hot runs compiled to x86-64 code"
+if [ "$(uname -m)" = x86_64 ]; then
+  cmake -S . -B build-native -DKORVANE_NATIVE=ON >/dev/null
+  cmake --build build-native -j "$jobs" --target interp_tests interp_quiet_tests
+  build-native/interp_tests --gtest_brief=1
+  build-native/interp_quiet_tests --gtest_brief=1
+fi
+
+echo "== clang build, warnings as errors (everything, unoptimised, the native tier included)"
+cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_NATIVE=ON \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DKORVANE_LTO=OFF -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror >/dev/null
 cmake --build build-clang -j "$jobs"
 
 echo "== sanitizer build"
-scripts/build.sh build-asan -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/build.sh build-asan -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_NATIVE=ON
 (cd build-asan && ctest --output-on-failure -j "$jobs" -LE e2e)
 
 echo "== fuzzing (a minute per target)"

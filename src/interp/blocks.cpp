@@ -11,6 +11,7 @@
 #include "interp/dispatch.h"
 #include "interp/grid_step.h"
 #include "interp/grid_write.h"
+#include "interp/literal_stack.h"
 #include "interp/pass_kinds.h"
 
 #include <algorithm>
@@ -335,19 +336,6 @@ BlockOp tableCellOp, rewrittenCellOp;
 GridShape blockShape;
 Block tableCell = {{nullptr, nullptr}, &tableCellOp, {0, 0}, 1, 0, 0, false, 1.0};
 Block rewrittenCell = {{nullptr, nullptr}, &rewrittenCellOp, {0, 0}, 1, 0, 0, false, 1.0};
-
-// The stack the decoder runs the literal bodies on: only the literal being built.
-struct LiteralStack {
-    double dc;
-    double top;
-    bool pushed;
-
-    double& at(uint32_t) { return top; }
-    void push(double v) {
-        top = v;
-        pushed = true;
-    }
-};
 
 struct Decoder {
     explicit Decoder(Region& into) : region(into) {}

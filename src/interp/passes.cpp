@@ -12,6 +12,7 @@
 #include "interp/cycle.h"
 #include "interp/dispatch.h"
 #include "interp/grid_step.h"
+#include "interp/native_traces.h"
 #include "interp/pass_kinds.h"
 
 namespace {
@@ -246,8 +247,8 @@ uint32_t runPassesInPlace(uint32_t passes) {
         }
         if (single == 0) {
             const BlockStop stop =
-                runBlocks({s.hot.cell, s.id, s.hot.sp, s.hot.dc, s.hot.c, s.hot.left}, s.columnEnd,
-                          s.lastRow);
+                runTracesOrBlocks({s.hot.cell, s.id, s.hot.sp, s.hot.dc, s.hot.c, s.hot.left},
+                                  s.columnEnd, s.lastRow);
             // A table instruction, or an index past the bank: the next pass is runStep's.
             if (s.hot.left == 0 || stop == BlockStop::tableCell || machine.rp > kRingMask) break;
             single = stop == BlockStop::tooLong ? s.hot.left : 1;
@@ -270,7 +271,9 @@ uint32_t runPassesInPlace(uint32_t passes) {
         single = s.hot.left;
         s.hot.left += rest;
         s.passes += rest;
-        if (next == Next::outOfLoop || s.hot.left == 0) break;
+        // A last pass of its share that left rp past the bank: the next pass is runStep's, which
+        // brings it back, as after the blocks.
+        if (next == Next::outOfLoop || s.hot.left == 0 || machine.rp > kRingMask) break;
     }
     store(s);
     return passes - s.hot.left;
