@@ -371,7 +371,7 @@ struct Decoder {
     void emitBody(Fast k) {
         const Op folded = kFoldedOf.of[static_cast<uint32_t>(k)];
         if (folded != Op::end && lastOp() == Op::pushConstant) {
-            pools.ops[pools.opCount - 1].code = refOf(codeOf(folded));
+            region.ops[region.opCount - 1].code = refOf(codeOf(folded));
             kinds[emitted - 1] = folded;
             return;
         }
@@ -382,13 +382,13 @@ struct Decoder {
     void emitSideExit(uint32_t exitCell, uint32_t count, uint32_t id) {
         const bool afterDuplicate = lastOp() == Op::duplicate;
         if (afterDuplicate) { // the w's copy is left to the test
-            pools.opCount--;
+            region.opCount--;
             emitted--;
         }
         const Op test = afterDuplicate ? Op::duplicateSkipIfZeroExit : Op::skipIfZeroExit;
         const uint32_t last = static_cast<uint32_t>(lastOp());
         if (emitted > 0 && last < kBodyOps)
-            pools.ops[pools.opCount - 1].code = refOf(testingCodeOf(last, afterDuplicate));
+            region.ops[region.opCount - 1].code = refOf(testingCodeOf(last, afterDuplicate));
         else
             emit(test);
         emit(test).exit = {exitCell, static_cast<uint16_t>(count), static_cast<uint8_t>(id)};
