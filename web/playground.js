@@ -305,7 +305,7 @@ function tick() {
 
 async function main() {
   idle = $('screen-idle');
-  setupEditor({ area: $('code'), backdrop: $('backdrop'), cursorLine: $('cursor'),
+  setupEditor({ box: $('editor-box'), cursorLine: $('cursor'),
                 layoutLine: $('layout'), helpLine: $('help-line'), tip: $('help-tip') },
               (text) => {
                 keepCurrent(text);

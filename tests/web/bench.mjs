@@ -64,9 +64,7 @@ function nativeSeconds(name, run) {
 // the top of the stack there.
 async function pageSeconds(page, name, run) {
   const [seconds, top] = await page.evaluate(async ([text, total]) => {
-    const area = document.getElementById('code');
-    area.value = text;
-    area.dispatchEvent(new Event('input'));
+    window.korvaneEditor.paste(text);
     window.korvaneRun = null;
     const started = performance.now();
     document.getElementById('run').click();
@@ -83,9 +81,7 @@ async function pageSeconds(page, name, run) {
 
 async function stopDelay(page) {
   return page.evaluate(async () => {
-    const area = document.getElementById('code');
-    area.value = '>1+v\n^  <\n';
-    area.dispatchEvent(new Event('input'));
+    window.korvaneEditor.paste('>1+v\n^  <\n');
     window.korvaneRun = null;
     document.getElementById('run').click();
     const wait = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -16,7 +16,7 @@ import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import {
   root, openPage, readPng, waitFor, waitForRun, waitForEnd, screenPixels, pictureDifference,
-  startStaticServer, testFile, check, setEditor, expectCaretHelp,
+  startStaticServer, testFile, check, setEditor, expectCaretHelp, editorText,
 } from './browser.mjs';
 
 const { build, renderer, test, run } = testFile('publish_test.mjs');
@@ -42,7 +42,7 @@ async function expectRendered(page, file) {
   check(difference === null, difference);
 }
 
-const editor = (page) => page.locator('#code').inputValue();
+const editor = editorText;
 const stored = (page) => page.evaluate(() => [localStorage.getItem('korvane.program'),
                                               localStorage.getItem('korvane.kept')]);
 
@@ -319,11 +319,7 @@ test('share box', async (browser, url) => {
 test('an edit just made survives leaving the page', async (browser, url) => {
   const page = await openPage(browser, url);
   for (const text of ['typed just now\n', '# typed just now, and long\n'.repeat(4000)]) {
-    await page.evaluate((t) => {
-      const area = document.getElementById('code');
-      area.value = t;
-      area.dispatchEvent(new Event('input'));
-    }, text);
+    await page.evaluate((t) => window.korvaneEditor.paste(t), text);
     // A new visit, not a reload, which would bring the text area's text back by itself.
     await page.goto('about:blank');
     await page.goto(url);
