@@ -134,6 +134,18 @@ test('site keeps a folder that is not its own', async () => {
   check(fs.readdirSync(scratch).every((name) => !name.includes('.partial.')), 'a staging folder was left');
 });
 
+// A single file written through a symbolic link writes the link's target and keeps the link.
+test('single file through a link keeps the link', async () => {
+  const target = path.join(scratch, 'linked-target.html');
+  const link = path.join(scratch, 'linked.html');
+  fs.writeFileSync(target, 'an older page');
+  fs.symlinkSync('linked-target.html', link);
+  execFileSync('node', [path.join(root, 'scripts', 'single_file.mjs'), build, link]);
+  check(fs.lstatSync(link).isSymbolicLink(), 'the link was replaced by a file');
+  check(fs.readFileSync(target, 'utf8').startsWith('<!doctype html>'), 'the link\'s target was not written');
+  check(fs.readdirSync(scratch).every((n) => !n.endsWith('.tmp')), 'a temporary file was left');
+});
+
 // The single file opened from disk runs its program at once, with no network at all; its own
 // Export writes the very file the build wrote for the same program.
 test('single file from file://', async (browser) => {
