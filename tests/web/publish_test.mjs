@@ -407,6 +407,26 @@ test('storage faults are shown', async (browser, url) => {
   check((await stored(large))[0] === 'typed meanwhile\n', 'after Drop it the editor is not kept');
 });
 
+// Storage faults used to replace what the message line said: the failed list of examples,
+// then one storage fault by the next. Each stays readable, and the same one is said once.
+test('storage faults keep the messages before them', async (browser, url) => {
+  const context = await browser.newContext();
+  await context.route('**/programs/index.json', (r) => r.abort());
+  await context.addInitScript(() => Object.defineProperty(window, 'localStorage', {
+    get() { throw new DOMException('refused', 'SecurityError'); },
+  }));
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await setEditor(page, 'first edit\n');
+  await setEditor(page, 'second edit\n');
+  const message = await page.locator('#message').textContent();
+  check(/example programs could not be loaded/.test(message), `the list's fault is gone: ${message}`);
+  check(/keeps nothing for this page \(its storage is turned off\): download/.test(message),
+        `the fault at the start is gone: ${message}`);
+  check(message.split('is not kept').length === 2, `the edits' fault is not said once: ${message}`);
+});
+
 // A replaced program too large for the storage that is left used to empty the kept list in
 // trying to make room: every kept program was lost and the replaced one not kept either. The
 // kept programs stay, and the page does not say the replaced one is kept; Undo still offers it.
