@@ -20,16 +20,24 @@ function bigProgram() {
   return (line + '\n').repeat(1024);
 }
 
-// From each key's event to the end of the frame after it, in ms.
+// From each key's event to the end of the frame after it, in ms. One listener for every kind
+// of key: a listener each would count each key once for every kind measured before it, and
+// send the next key before the frame of the last.
 async function keyLatencies(page, key, count) {
   await page.evaluate(() => {
     window.keyTimes = [];
+    if (window.keyTimed === document.activeElement) return;
+    window.keyTimed = document.activeElement;
     document.activeElement.addEventListener('keydown', (e) => {
       const t0 = e.timeStamp;
       requestAnimationFrame(() => setTimeout(() => window.keyTimes.push(performance.now() - t0)));
     });
   });
   for (let i = 0; i < count; ++i) {
+    // A pause of 10 to 40 ms before each key, as between a person's keys: a key sent as soon as
+    // the last one's frame is seen lands just after a frame, and its figure would be that
+    // frame's wait rather than the editor's work.
+    await page.waitForTimeout(10 + (i * 17) % 31);
     await page.keyboard.press(key);
     await page.waitForFunction((n) => window.keyTimes.length > n, i);
   }
