@@ -3,9 +3,9 @@
 // and no network. The same assembly serves `scripts/web.sh --single-file` (under node) and the
 // page's "Export page" button, so both write the same file.
 //
-// The interpreter, its WebAssembly and the page's script (with the editor component, the
-// largest part of it) travel gzipped in base64, which keeps the file small; a few lines of
-// script unpack the page's script and run it;
+// The interpreter, its WebAssembly, the GIF encoder and the page's script (with the editor
+// component, the largest part of it) travel gzipped in base64, which keeps the file small; a
+// few lines of script unpack the last two and run them;
 // the page's own markup and the runner frame's travel as JSON, so a single-file page can
 // export itself again from its own elements. Everything placed in a script element is escaped
 // so that no text, a program least of all, can end the element.
@@ -33,16 +33,20 @@ function scriptCode(code) {
   return escaped;
 }
 
-// Runs the page's packed script (see packParts): as a script element of its own, as the
-// page's files would run it.
+// Runs the packed GIF encoder, if any, then the page's script (see packParts), each as a
+// script element of its own, as the page's files would run them.
 const kUnpackPage = `(async () => {
-  const packed = atob(document.getElementById('korvane-page').textContent.trim());
-  const bytes = new Uint8Array(packed.length);
-  for (let i = 0; i < packed.length; ++i) bytes[i] = packed.charCodeAt(i);
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-  const script = document.createElement('script');
-  script.textContent = await new Response(stream).text();
-  document.body.appendChild(script);
+  for (const id of ['korvane-gif', 'korvane-page']) {
+    const element = document.getElementById(id);
+    if (!element) continue;
+    const packed = atob(element.textContent.trim());
+    const bytes = new Uint8Array(packed.length);
+    for (let i = 0; i < packed.length; ++i) bytes[i] = packed.charCodeAt(i);
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    const script = document.createElement('script');
+    script.textContent = await new Response(stream).text();
+    document.body.appendChild(script);
+  }
 })();`;
 
 function replaceOnce(text, marker, replacement) {
@@ -53,13 +57,14 @@ function replaceOnce(text, marker, replacement) {
 }
 
 // Packs the files: `page` (index.html), `runner` (runner.html), `style`, `script` (the
-// bundled page script, gzipped) and `encoder` (the GIF encoder's script, or '' without one) as texts,
+// bundled page script) and `encoder` (the GIF encoder's script, or '' without one) as texts,
 // `interpreter` and `wasm` as bytes, `programs` as a Map from name to bytes.
 export async function packParts(files) {
   return {
     page: files.page, runner: files.runner, style: files.style,
     script: await gzipBase64(new TextEncoder().encode(files.script)),
-    encoder: files.encoder, interpreter: await gzipBase64(files.interpreter),
+    encoder: files.encoder ? await gzipBase64(new TextEncoder().encode(files.encoder)) : '',
+    interpreter: await gzipBase64(files.interpreter),
     wasm: await gzipBase64(files.wasm),
     programs: [...files.programs].map(([name, bytes]) => [name, bytesToBase64(bytes)]),
   };
@@ -76,11 +81,11 @@ export function assemblePage(parts, program = null) {
     data('korvane-programs', 'application/json', scriptJson(parts.programs)) +
     data('korvane-interpreter', 'text/plain', parts.interpreter) +
     data('korvane-wasm', 'text/plain', parts.wasm) +
+    (parts.encoder ? data('korvane-gif', 'text/plain', parts.encoder) : '') +
     data('korvane-page', 'text/plain', parts.script) +
     `<script>${scriptCode(kUnpackPage)}</script>`;
   const styled = replaceOnce(parts.page, kStyleLink, `<style id="korvane-style">${parts.style}</style>`);
-  const encoder = parts.encoder ? `<script id="korvane-gif">${scriptCode(parts.encoder)}</script>` : '';
-  return replaceOnce(replaceOnce(styled, kEncoderScript, encoder), kPageScript, tail);
+  return replaceOnce(replaceOnce(styled, kEncoderScript, ''), kPageScript, tail);
 }
 
 // This page's own parts, packed: in the single file its elements, elsewhere its files, fetched
