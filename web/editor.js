@@ -12,9 +12,9 @@ import { EditorState, EditorSelection } from '@codemirror/state';
 import { EditorView, keymap, highlightSpecialChars } from '@codemirror/view';
 import { history, historyKeymap, standardKeymap, insertNewline } from '@codemirror/commands';
 import { indentUnit } from '@codemirror/language';
-import { layOut, lineOf, placeAt } from './layout.js';
+import { layOut, layOutEdit, lineOf, placeAt } from './layout.js';
 import { describeInstruction } from './help.js';
-import { marksPlugin, marksChanged } from './editor_marks.js';
+import { marksExtensions, marksChanged } from './editor_marks.js';
 
 // The change callback (the page keeps the program) waits for typing to pause: storing a large
 // program at every key would cost more than the key.
@@ -28,8 +28,7 @@ let paused = null; // {ix, iy, id, breakpoints: Set of x * 1024 + y} while a run
 // The whole text as one string, made once per version of the text.
 let textCache = { doc: null, text: '' };
 
-function wholeText() {
-  const doc = view.state.doc;
+function wholeText(doc = view.state.doc) {
   if (textCache.doc !== doc) textCache = { doc, text: doc.toString() };
   return textCache.text;
 }
@@ -63,8 +62,25 @@ function relayOut() {
   updateCursor();
 }
 
-// The layout follows a change in the frame after it: the frame that shows the key then costs
-// only the component's own work, and keys typed within one frame cost one layout.
+// An edit within one line brings the layout along at once (the marks drawn with the key are
+// then already right); any other change is laid out anew in the frame after it, so that the
+// frame that shows the key costs only the component's own work and keys typed within one
+// frame cost one layout.
+function followEdit(update) {
+  if (layout === null || layout.doc !== update.startState.doc) return;
+  let edits = 0;
+  let edit = null;
+  update.changes.iterChanges((from, to, _from, _to, inserted) => {
+    ++edits;
+    edit = { from, to, inserted: inserted.toString() };
+  });
+  if (edits !== 1) return;
+  const next = layOutEdit(layout, edit.from, edit.to, edit.inserted, wholeText(update.state.doc));
+  if (next === null) return;
+  layout = next;
+  layout.doc = update.state.doc;
+}
+
 let relayOutAsked = false;
 
 function relayOutSoon() {
@@ -144,6 +160,25 @@ export function flushChange() {
   onChange(wholeText());
 }
 
+// Scrolling sideways to the caret puts it in the middle of the view rather than a column from
+// its edge, so that typing or moving along a long line scrolls, and repaints the view, once
+// every few dozen keys instead of at each. The component then scrolls up or down as it would.
+// It asks for no measure of its own here (none is allowed while it scrolls), so the caret is
+// found from the text's own elements.
+const sidewaysJumps = EditorView.scrollHandler.of((view, range) => {
+  const { node, offset } = view.domAtPos(range.head);
+  const place = document.createRange();
+  place.setStart(node, offset);
+  const caret = place.getClientRects()[0];
+  if (!caret) return false;
+  const box = view.scrollDOM.getBoundingClientRect();
+  const width = view.scrollDOM.clientWidth;
+  const margin = 2 * view.defaultCharacterWidth;
+  if (caret.left < box.left + margin || caret.right > box.left + width - margin)
+    view.scrollDOM.scrollLeft += caret.left - (box.left + width / 2);
+  return false;
+});
+
 // Enter is a plain line end: the component's own copies the line's indentation, which would
 // shift every cell after it.
 const kKeys = [{ key: 'Enter', run: insertNewline }, ...historyKeymap, ...standardKeymap];
@@ -158,7 +193,8 @@ function editorState(text) {
       history(),
       keymap.of(kKeys),
       highlightSpecialChars(),
-      marksPlugin(() => ({ layout, paused })),
+      sidewaysJumps,
+      marksExtensions(() => ({ layout, paused }), followEdit),
       EditorView.contentAttributes.of({
         id: 'code', 'aria-label': 'Program text', 'aria-describedby': 'help-line',
         spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off',
@@ -166,7 +202,12 @@ function editorState(text) {
       EditorView.domEventHandlers({ mousemove: showHelp, mouseleave: hideHelp }),
       EditorView.updateListener.of((update) => {
         if (update.docChanged) {
-          relayOutSoon();
+          if (current()) {
+            describeLayout();
+            updateCursor();
+          } else {
+            relayOutSoon();
+          }
           changed();
         } else if (update.selectionSet) {
           updateCursor();
