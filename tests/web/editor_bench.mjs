@@ -93,6 +93,7 @@ async function plainTextArea(page) {
       plain.setRangeText(e.clipboardData.getData('text/plain'), plain.selectionStart, plain.selectionEnd, 'end');
     });
     document.body.replaceChildren(plain);
+    delete window.korvaneEditor; // text goes into the plain text area from here on
     plain.focus();
   });
 }
