@@ -160,22 +160,27 @@ export function flushChange() {
   onChange(wholeText());
 }
 
-// Scrolling sideways to the caret puts it in the middle of the view rather than a column from
-// its edge, so that typing or moving along a long line scrolls, and repaints the view, once
-// every few dozen keys instead of at each. The component then scrolls up or down as it would.
-// It asks for no measure of its own here (none is allowed while it scrolls), so the caret is
-// found from the text's own elements.
-const sidewaysJumps = EditorView.scrollHandler.of((view, range) => {
+// Scrolling to a caret at or past the view's edge puts it in the middle of the view rather
+// than a line or column from the edge, so that typing or moving along a long line, or down a
+// long program, scrolls and repaints the view once every few dozen keys instead of at each.
+// It asks for no measure of the component here (none is allowed while it scrolls), so the
+// caret is found from the text's own elements; the component then scrolls as it would, and
+// finds the caret in view.
+const scrollJumps = EditorView.scrollHandler.of((view, range) => {
+  // Only the lines near the view are drawn, and so only there has the caret an element.
+  if (range.head < view.viewport.from || range.head > view.viewport.to) return false;
   const { node, offset } = view.domAtPos(range.head);
   const place = document.createRange();
   place.setStart(node, offset);
   const caret = place.getClientRects()[0];
   if (!caret) return false;
   const box = view.scrollDOM.getBoundingClientRect();
-  const width = view.scrollDOM.clientWidth;
+  const { clientWidth: width, clientHeight: height } = view.scrollDOM;
   const margin = 2 * view.defaultCharacterWidth;
   if (caret.left < box.left + margin || caret.right > box.left + width - margin)
     view.scrollDOM.scrollLeft += caret.left - (box.left + width / 2);
+  if (caret.top < box.top || caret.bottom > box.top + height)
+    view.scrollDOM.scrollTop += caret.top - (box.top + height / 2);
   return false;
 });
 
@@ -193,7 +198,7 @@ function editorState(text) {
       history(),
       keymap.of(kKeys),
       highlightSpecialChars(),
-      sidewaysJumps,
+      scrollJumps,
       marksExtensions(() => ({ layout, paused }), followEdit),
       EditorView.contentAttributes.of({
         id: 'code', 'aria-label': 'Program text', 'aria-describedby': 'help-line',
