@@ -19,7 +19,9 @@ import { lineOf, lineEnd, walkLine, plainLineRuns } from './layout.js';
 export const marksChanged = StateEffect.define();
 
 const kLinePadding = 8; // px before a line's first character, as style.css sets it
-const kPlain = /^[\x00-\x7e]*$/; // lines of one column a character, whose boxes need no measuring
+// Lines of one column a character (a tab is one, as the style sets it), whose boxes need no
+// measuring; a control character is drawn by the component, as wide as it draws it.
+const kPlain = /^[\t\x20-\x7e]*$/;
 
 const asked = (update) => update.transactions.some((t) => t.effects.some((e) => e.is(marksChanged)));
 
@@ -87,9 +89,7 @@ function eachShade(layout, ranges, visit) {
   });
 }
 
-// The shading's boxes, placed by column where a line is plain ASCII (tabs and control
-// characters take one column, as the style and the component draw them) and measured
-// otherwise.
+// The shading's boxes, placed by column where a line is plain ASCII and measured otherwise.
 function shadeMarkers(view, layout) {
   const markers = [];
   const scroller = view.scrollDOM.getBoundingClientRect();
