@@ -218,8 +218,8 @@ async function downloaded(page, button) {
   return fs.readFileSync(await file.path());
 }
 
-// A paste of megabytes lands where the caret is, at once: the text area's own editing takes
-// minutes over that much.
+// A paste of megabytes lands where the caret is, at once (the browser's own editing of a text
+// area took minutes over that much), and the layout follows it.
 test('large paste lands at the caret', async (browser, url) => {
   const page = await openPage(browser, url);
   await setEditor(page, 'ab\ncd\n');

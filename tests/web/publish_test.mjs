@@ -332,7 +332,7 @@ test('an edit just made survives leaving the page', async (browser, url) => {
   const page = await openPage(browser, url);
   for (const text of ['typed just now\n', '# typed just now, and long\n'.repeat(4000)]) {
     await page.evaluate((t) => window.korvaneEditor.paste(t), text);
-    // A new visit, not a reload, which would bring the text area's text back by itself.
+    // A new visit, not a reload, which could bring the editor's text back by itself.
     await page.goto('about:blank');
     await page.goto(url);
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
