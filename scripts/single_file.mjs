@@ -51,11 +51,29 @@ const parts = await packParts({
   programs: new Map(names.map((n) => [n, read(path.join(build, 'programs', n))])),
 });
 const html = assemblePage(parts, program);
+
+// The file a path names, through any symbolic links: a link given as OUT is kept and its
+// target written, as scripts/web.sh does.
+function linkTarget(file) {
+  let target = path.resolve(file);
+  for (let hops = 0; hops < 40; ++hops) {
+    let link;
+    try {
+      link = fs.readlinkSync(target);
+    } catch (e) {
+      return target; // not a link, or nothing there yet
+    }
+    target = path.resolve(path.dirname(target), link);
+  }
+  return fail(`${file}: too many symbolic links`);
+}
+
 // Beside, then renamed: a failed write never leaves a broken file in the place of a good one.
-const temporary = `${out}.${process.pid}.tmp`;
+const target = linkTarget(out);
+const temporary = `${target}.${process.pid}.tmp`;
 try {
   fs.writeFileSync(temporary, html);
-  fs.renameSync(temporary, out);
+  fs.renameSync(temporary, target);
 } catch (e) {
   fs.rmSync(temporary, { force: true });
   fail(`cannot write ${out}: ${e.code || e.message}`);

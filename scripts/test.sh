@@ -23,6 +23,7 @@ echo "== browser playground (WebAssembly build in headless Chromium)"
 # The packages first: the page's build copies its GIF encoder from them.
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 scripts/web.sh --build-only
+node tests/web/layout_test.mjs
 node tests/web/playground_test.mjs build-web build/korvane-render
 node tests/web/publish_test.mjs build-web build/korvane-render
 node tests/web/page_test.mjs build-web build/korvane-render

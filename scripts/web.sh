@@ -46,14 +46,23 @@ scripts/install-deps.sh
 
 # Debian's emscripten ships a frozen prebuilt cache of its libraries, used only while EM_CACHE
 # is unset; its linker runs JavaScript tools that live in Debian's node module folder.
-# The page's GIF encoder comes from the packages pinned in tests/web, which the build copies.
-if [ ! -f tests/web/node_modules/omggif/omggif.js ]; then
+# The page's GIF encoder and its editor component come from the packages pinned in tests/web,
+# which the build copies and bundles (esbuild finds them through NODE_PATH too).
+if [ ! -f tests/web/node_modules/omggif/omggif.js ] ||
+   [ ! -f tests/web/node_modules/@codemirror/view/package.json ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 unset EM_CACHE
-export NODE_PATH=/usr/share/nodejs
+export NODE_PATH=/usr/share/nodejs:$PWD/tests/web/node_modules
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)"
+# The editor component for the page's own modules (the site, the development server), which
+# name its packages and find this one file through the page's import map; the single-file
+# page bundles the component with the rest of its script instead.
+echo "export * from '@codemirror/state'; export * from '@codemirror/view';
+export * from '@codemirror/commands'; export { indentUnit } from '@codemirror/language';" |
+  esbuild --bundle --minify --format=esm --log-level=warning --outfile=build-web/codemirror.js.tmp
+mv build-web/codemirror.js.tmp build-web/codemirror.js
 
 if [ -n "$site" ]; then
   # Written beside and then swapped in, so a failure leaves the old site whole.
@@ -62,7 +71,7 @@ if [ -n "$site" ]; then
   mkdir -p -- "$staging"
   cp web/index.html web/runner.html web/style.css web/*.js "$staging/"
   cp build-web/korvane.js build-web/korvane.wasm build-web/playground.bundle.js \
-    build-web/instruction_help.js build-web/omggif.js "$staging/"
+    build-web/instruction_help.js build-web/omggif.js build-web/codemirror.js "$staging/"
   cp -r build-web/programs "$staging/programs"
   # The folder is replaced whole, so it may hold nothing but an earlier site: anything else in
   # it (a web root's other pages, a home folder) would be deleted with it.

@@ -1,132 +1,39 @@
-// The program editor: a plain text area over a backdrop that marks each character as the
-// loader will treat it (rows shaded by the grid row they land in, control characters shown,
-// cut and unfinished cells marked, the start cell), a line with the cursor's line, column and
-// grid cell, the instruction under the mouse, and while the run is paused its pointer, the
-// pointer's direction and the breakpoints. Text goes into the page only through textContent
-// and value.
+// The program editor: CodeMirror's editor component (pinned in tests/web's lock file), which
+// keeps the text in a tree of lines and lays out only the lines in view, so that a key costs
+// the same in a program of a million characters as in a small one. Around it: the loader's
+// marks (editor_marks.js), a line with the cursor's line, column and grid cell, the
+// instruction under the mouse (or, with no mouse, under the caret), and the run's marks while
+// it is paused. Text goes into the page only through the component and textContent.
 //
-// The text area keeps the text, the caret and the selection; the backdrop draws only the
-// lines and columns in view, so a key costs the same in a program of a million characters as
-// in a small one. The loader's layout is scanned once per change (layout.js).
-import { layOut, lineOf, lineEnd, walkLine, placeAt } from './layout.js';
+// The grid's rules hold in it: lines never wrap, only "\n" ends a line (a "\r" stays a
+// character, as the loader sees it), a tab takes one column, control characters are drawn,
+// and Enter and Backspace insert and delete exactly one character.
+import { EditorState, EditorSelection } from '@codemirror/state';
+import { EditorView, keymap, highlightSpecialChars } from '@codemirror/view';
+import { history, historyKeymap, standardKeymap, insertNewline } from '@codemirror/commands';
+import { indentUnit } from '@codemirror/language';
+import { layOut, layOutEdit, lineOf, placeAt } from './layout.js';
 import { describeInstruction } from './help.js';
+import { marksExtensions, marksChanged } from './editor_marks.js';
 
-const kLineHeight = 17; // px, as style.css sets the editor's font
-const kPadTop = 6;
-const kPadLeft = 8;
-const kMargin = 8;
-const kPlainColumns = /^[\x20-\x7e]*$/; // lines and columns drawn beyond the view, for a smooth scroll
 // The change callback (the page keeps the program) waits for typing to pause: storing a large
 // program at every key would cost more than the key.
 const kChangeDelay = 300;
 
-let area, backdrop, cursorLine, layoutLine, helpLine, tip, onChange;
-let layout = null;
-let charWidth = 0;
+let view, cursorLine, layoutLine, helpLine, tip, onChange;
+let layout = null; // of the text as it was at the last layout; layout.doc is that text
 let changeTimer = 0;
 let paused = null; // {ix, iy, id, breakpoints: Set of x * 1024 + y} while a run is paused
 
-function measureCharWidth() {
-  const probe = document.createElement('span');
-  probe.textContent = 'M'.repeat(64);
-  probe.style.visibility = 'hidden';
-  backdrop.appendChild(probe);
-  const width = probe.getBoundingClientRect().width / 64;
-  probe.remove();
-  return width > 0 ? width : 8;
+// The whole text as one string, made once per version of the text.
+let textCache = { doc: null, text: '' };
+
+function wholeText(doc = view.state.doc) {
+  if (textCache.doc !== doc) textCache = { doc, text: doc.toString() };
+  return textCache.text;
 }
 
-function classOf(text, offset, place) {
-  if (place.kind === 'newline') return 'newline';
-  if (place.kind !== 'cell') return place.kind;
-  if (paused) {
-    if (place.x === paused.ix && place.y === paused.iy) return `pc dir-${paused.id}`;
-    if (paused.breakpoints.has(place.x * 1024 + place.y)) return 'bp';
-  }
-  const { start } = layout;
-  if (text.charCodeAt(offset) === 64 && place.x === start.x && place.y === start.y) return 'start';
-  if (place.bytes > 1) return 'wide';
-  return place.y % 2 === 0 ? 'even' : 'odd';
-}
-
-// One line of the backdrop: the part left of the view as plain text (it only has to take the
-// same room), then the part in view as runs of marked characters.
-function drawLine(line, fromColumn, toColumn) {
-  const div = document.createElement('div');
-  const text = layout.text;
-  const first = layout.lineStarts[line];
-  const last = lineEnd(layout, line);
-  const from = Math.min(first + fromColumn, last);
-  const to = Math.min(first + toColumn, last);
-  if (from > first) {
-    // Printable ASCII takes one column a character: a blank of that width is far cheaper to
-    // lay out than the text itself. Anything else keeps the text, which takes its own room.
-    const before = text.slice(first, from);
-    if (kPlainColumns.test(before)) {
-      const blank = document.createElement('span');
-      blank.className = 'blank';
-      blank.style.width = `${(from - first) * charWidth}px`;
-      div.appendChild(blank);
-    } else {
-      div.appendChild(document.createTextNode(before));
-    }
-  }
-  let run = '';
-  let runClass = null;
-  const flush = () => {
-    if (run === '') return;
-    const span = document.createElement('span');
-    span.className = runClass.split(' ').map((c) => 'm-' + c).join(' ');
-    span.textContent = run;
-    div.appendChild(span);
-    run = '';
-  };
-  walkLine(layout, line, to, (offset, place) => {
-    if (offset < from) return;
-    const cls = classOf(text, offset, place);
-    if (cls !== runClass) {
-      flush();
-      runClass = cls;
-    }
-    run += place.bytes === 4 ? text.slice(offset, offset + 2) : text[offset];
-  });
-  flush();
-  // An empty line still takes its height.
-  if (!div.firstChild) div.appendChild(document.createTextNode(' '));
-  return div;
-}
-
-// What the backdrop shows: its lines and columns, drawn for which layout and marks.
-let drawn = null;
-
-// Draws the lines in view again when the text, the marks or the part in view changed; a
-// scroll within what is drawn only moves it.
-function drawView(force = false) {
-  if (!layout) return;
-  if (!charWidth) charWidth = measureCharWidth();
-  const lines = layout.lineStarts.length;
-  const firstInView = Math.floor((area.scrollTop - kPadTop) / kLineHeight);
-  const lastInView = Math.ceil((area.scrollTop + area.clientHeight) / kLineHeight);
-  const leftInView = Math.floor((area.scrollLeft - kPadLeft) / charWidth);
-  const rightInView = Math.ceil((area.scrollLeft + area.clientWidth) / charWidth);
-  const d = drawn;
-  const stillDrawn = d && !force && d.layout === layout && d.paused === paused &&
-    firstInView >= d.top && Math.min(lastInView, lines) <= d.bottom &&
-    Math.max(0, leftInView) >= d.left && rightInView <= d.right;
-  if (!stillDrawn) {
-    const top = Math.max(0, firstInView - kMargin);
-    const bottom = Math.min(lines, lastInView + kMargin);
-    const left = Math.max(0, leftInView - kMargin);
-    const right = rightInView + kMargin;
-    const view = document.createElement('div');
-    view.className = 'editor-view';
-    for (let line = top; line < bottom; ++line) view.appendChild(drawLine(line, left, right));
-    backdrop.replaceChildren(view);
-    drawn = { layout, paused, top, bottom, left, right, view };
-  }
-  drawn.view.style.transform = `translate(${kPadLeft - area.scrollLeft}px, ` +
-    `${kPadTop + drawn.top * kLineHeight - area.scrollTop}px)`;
-}
+const current = () => layout !== null && layout.doc === view.state.doc;
 
 // Texts change only when they differ: each change lays the page out again.
 function setText(node, text) {
@@ -148,13 +55,32 @@ function describeLayout() {
 }
 
 function relayOut() {
-  layout = layOut(area.value);
+  layout = layOut(wholeText());
+  layout.doc = view.state.doc;
   describeLayout();
-  drawView();
+  view.dispatch({ effects: marksChanged.of(null) });
+  updateCursor();
 }
 
-// The marks follow a change in the frame after it: the frame that shows the key then costs only
-// the text area's own work, and keys typed within one frame cost one layout.
+// An edit within one line brings the layout along at once (the marks drawn with the key are
+// then already right); any other change is laid out anew in the frame after it, so that the
+// frame that shows the key costs only the component's own work and keys typed within one
+// frame cost one layout.
+function followEdit(update) {
+  if (layout === null || layout.doc !== update.startState.doc) return;
+  let edits = 0;
+  let edit = null;
+  update.changes.iterChanges((from, to, _from, _to, inserted) => {
+    ++edits;
+    edit = { from, to, inserted: inserted.toString() };
+  });
+  if (edits !== 1) return;
+  const next = layOutEdit(layout, edit.from, edit.to, edit.inserted, wholeText(update.state.doc));
+  if (next === null) return;
+  layout = next;
+  layout.doc = update.state.doc;
+}
+
 let relayOutAsked = false;
 
 function relayOutSoon() {
@@ -162,8 +88,7 @@ function relayOutSoon() {
   relayOutAsked = true;
   requestAnimationFrame(() => setTimeout(() => {
     relayOutAsked = false;
-    relayOut();
-    updateCursor();
+    if (!current()) relayOut();
   }));
 }
 
@@ -173,9 +98,10 @@ function describePlace(p) {
   return `, ${p.kind === 'control' || p.kind === 'newline' ? 'control character' : p.kind}`;
 }
 
+// The cursor's line: its cell waits for the layout after a change.
 function updateCursor() {
-  if (!layout) return;
-  const at = area.selectionStart;
+  if (!current()) return;
+  const at = view.state.selection.main.head;
   const line = lineOf(layout, at);
   const lineStart = layout.lineStarts[line];
   const column = Array.from(layout.text.slice(lineStart, at)).length + 1;
@@ -188,21 +114,21 @@ function updateCursor() {
   }
 }
 
-// The character under the mouse in the text area, from its position: the font is monospaced
-// and the lines never wrap.
+// The character under the mouse, or -1: the position nearest the pointer is the boundary
+// before the character under it or after it.
 function offsetUnderMouse(e) {
-  const rect = area.getBoundingClientRect();
-  const y = e.clientY - rect.top - area.clientTop - kPadTop + area.scrollTop;
-  const x = e.clientX - rect.left - area.clientLeft - kPadLeft + area.scrollLeft;
-  if (x < 0 || y < 0) return -1;
-  const line = Math.floor(y / kLineHeight);
-  if (line >= layout.lineStarts.length) return -1;
-  const offset = layout.lineStarts[line] + Math.floor(x / charWidth);
-  return offset < lineEnd(layout, line) ? offset : -1;
+  const pos = view.posAtCoords({ x: e.clientX, y: e.clientY });
+  if (pos === null) return -1;
+  const line = view.state.doc.lineAt(pos);
+  const after = pos < line.to ? view.coordsAtPos(pos, 1) : null;
+  const offset = after && e.clientX >= after.left ? pos : pos - 1;
+  if (offset < line.from || offset >= line.to) return -1;
+  const box = view.coordsAtPos(offset, 1);
+  return box && e.clientY >= box.top && e.clientY < box.bottom ? offset : -1;
 }
 
 function showHelp(e) {
-  if (!layout || !charWidth) return;
+  if (!current()) return;
   const offset = offsetUnderMouse(e);
   const place = offset >= 0 ? placeAt(layout, offset) : null;
   const text = place && place.kind === 'cell'
@@ -211,7 +137,7 @@ function showHelp(e) {
   setText(tip, text);
   tip.hidden = text === '';
   if (text) {
-    const box = area.parentElement.getBoundingClientRect();
+    const box = tip.parentElement.getBoundingClientRect();
     tip.style.left = `${Math.min(e.clientX - box.left + 12, box.width - 40)}px`;
     tip.style.top = `${e.clientY - box.top + 18}px`;
   }
@@ -219,19 +145,6 @@ function showHelp(e) {
 
 function hideHelp() {
   tip.hidden = true;
-}
-
-// Chrome's own editing takes minutes to insert megabytes into a text area (a 5 MB paste froze
-// the tab), so a large paste is put in with setRangeText, which replaces the selection at once.
-// The price: the text area's own undo does not know that paste.
-const kLargePaste = 100000;
-
-function paste(e) {
-  const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
-  if (text.length < kLargePaste) return;
-  e.preventDefault();
-  area.setRangeText(text, area.selectionStart, area.selectionEnd, 'end');
-  area.dispatchEvent(new Event('input'));
 }
 
 function changed() {
@@ -244,44 +157,107 @@ export function flushChange() {
   if (!changeTimer) return;
   clearTimeout(changeTimer);
   changeTimer = 0;
-  onChange(area.value);
+  onChange(wholeText());
 }
 
+// Scrolling to a caret at or past the view's edge puts it in the middle of the view rather
+// than a line or column from the edge, so that typing or moving along a long line, or down a
+// long program, scrolls and repaints the view once every few dozen keys instead of at each.
+// It asks for no measure of the component here (none is allowed while it scrolls), so the
+// caret is found from the text's own elements; the component then scrolls as it would, and
+// finds the caret in view.
+const scrollJumps = EditorView.scrollHandler.of((view, range) => {
+  // Only the lines near the view are drawn, and so only there has the caret an element.
+  if (range.head < view.viewport.from || range.head > view.viewport.to) return false;
+  const { node, offset } = view.domAtPos(range.head);
+  const place = document.createRange();
+  place.setStart(node, offset);
+  const caret = place.getClientRects()[0];
+  if (!caret) return false;
+  const box = view.scrollDOM.getBoundingClientRect();
+  const { clientWidth: width, clientHeight: height } = view.scrollDOM;
+  const margin = 2 * view.defaultCharacterWidth;
+  if (caret.left < box.left + margin || caret.right > box.left + width - margin)
+    view.scrollDOM.scrollLeft += caret.left - (box.left + width / 2);
+  if (caret.top < box.top || caret.bottom > box.top + height)
+    view.scrollDOM.scrollTop += caret.top - (box.top + height / 2);
+  return false;
+});
+
+// Enter is a plain line end: the component's own copies the line's indentation, which would
+// shift every cell after it.
+const kKeys = [{ key: 'Enter', run: insertNewline }, ...historyKeymap, ...standardKeymap];
+
+function editorState(text) {
+  return EditorState.create({
+    doc: text,
+    extensions: [
+      EditorState.lineSeparator.of('\n'),
+      EditorState.tabSize.of(1),
+      indentUnit.of(' '), // Backspace in leading blanks deletes one, not a unit of them
+      history(),
+      keymap.of(kKeys),
+      highlightSpecialChars(),
+      scrollJumps,
+      marksExtensions(() => ({ layout, paused }), followEdit),
+      EditorView.contentAttributes.of({
+        id: 'code', 'aria-label': 'Program text', 'aria-describedby': 'help-line',
+        spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off',
+      }),
+      EditorView.domEventHandlers({ mousemove: showHelp, mouseleave: hideHelp }),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged) {
+          if (current()) {
+            describeLayout();
+            updateCursor();
+          } else {
+            relayOutSoon();
+          }
+          changed();
+        } else if (update.selectionSet) {
+          updateCursor();
+        }
+      }),
+    ],
+  });
+}
+
+// `elements`: the box the editor goes in, and the cursor, layout and help lines and the tip.
 export function setupEditor(elements, change) {
-  ({ area, backdrop, cursorLine, layoutLine, helpLine, tip } = elements);
+  ({ cursorLine, layoutLine, helpLine, tip } = elements);
   onChange = change;
-  area.addEventListener('input', () => {
-    relayOutSoon();
-    changed();
-  });
-  area.addEventListener('scroll', () => drawView());
-  area.addEventListener('paste', paste);
-  area.addEventListener('mousemove', showHelp);
-  area.addEventListener('mouseleave', hideHelp);
-  for (const e of ['keyup', 'click', 'select', 'focus']) area.addEventListener(e, updateCursor);
-  document.addEventListener('selectionchange', () => {
-    if (document.activeElement === area) updateCursor();
-  });
+  view = new EditorView({ state: editorState(''), parent: elements.box });
   window.addEventListener('pagehide', flushChange);
   document.addEventListener('visibilitychange', flushChange);
-  new ResizeObserver(() => drawView(true)).observe(area);
   relayOut();
-  updateCursor();
+  // For the tests and the console: the text, a change as a paste makes it, and the caret.
+  window.korvaneEditor = {
+    text: editorText,
+    paste: (text, from = 0, to = view.state.doc.length) => view.dispatch({
+      changes: { from, to, insert: text }, userEvent: 'input.paste',
+      selection: EditorSelection.cursor(from + text.length),
+    }),
+    select: (from, to = from) => {
+      view.focus();
+      view.dispatch({ selection: EditorSelection.single(from, to), scrollIntoView: true });
+    },
+    caret: () => view.state.selection.main.head,
+  };
 }
 
 export function editorText() {
-  return area.value;
+  return wholeText();
 }
 
+// A program put in from outside (an example, a link, a kept program): a fresh text with its
+// own undo history, the caret at the start.
 export function setEditorText(text) {
   clearTimeout(changeTimer);
   changeTimer = 0;
-  area.value = text;
-  area.setSelectionRange(0, 0);
-  area.scrollTop = 0;
-  area.scrollLeft = 0;
+  view.setState(editorState(text));
+  view.scrollDOM.scrollTop = 0;
+  view.scrollDOM.scrollLeft = 0;
   relayOut();
-  updateCursor();
 }
 
 // The run's pointer, direction and breakpoints marked in the text while it is paused; null
@@ -292,5 +268,5 @@ export function markPaused(state, breakpoints) {
     a.breakpoints.size === b.breakpoints.size && [...a.breakpoints].every((v) => b.breakpoints.has(v)));
   if (same(paused, next)) return;
   paused = next;
-  drawView();
+  view.dispatch({ effects: marksChanged.of(null) });
 }

@@ -3,7 +3,9 @@
 // and no network. The same assembly serves `scripts/web.sh --single-file` (under node) and the
 // page's "Export page" button, so both write the same file.
 //
-// The interpreter and its WebAssembly travel gzipped in base64, which keeps the file small;
+// The interpreter, its WebAssembly, the GIF encoder and the page's script (with the editor
+// component, the largest part of it) travel gzipped in base64, which keeps the file small; a
+// few lines of script unpack the last two and run them;
 // the page's own markup and the runner frame's travel as JSON, so a single-file page can
 // export itself again from its own elements. Everything placed in a script element is escaped
 // so that no text, a program least of all, can end the element.
@@ -31,6 +33,22 @@ function scriptCode(code) {
   return escaped;
 }
 
+// Runs the packed GIF encoder, if any, then the page's script (see packParts), each as a
+// script element of its own, as the page's files would run them.
+const kUnpackPage = `(async () => {
+  for (const id of ['korvane-gif', 'korvane-page']) {
+    const element = document.getElementById(id);
+    if (!element) continue;
+    const packed = atob(element.textContent.trim());
+    const bytes = new Uint8Array(packed.length);
+    for (let i = 0; i < packed.length; ++i) bytes[i] = packed.charCodeAt(i);
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    const script = document.createElement('script');
+    script.textContent = await new Response(stream).text();
+    document.body.appendChild(script);
+  }
+})();`;
+
 function replaceOnce(text, marker, replacement) {
   const at = text.indexOf(marker);
   if (at < 0 || text.indexOf(marker, at + 1) >= 0)
@@ -43,8 +61,10 @@ function replaceOnce(text, marker, replacement) {
 // `interpreter` and `wasm` as bytes, `programs` as a Map from name to bytes.
 export async function packParts(files) {
   return {
-    page: files.page, runner: files.runner, style: files.style, script: files.script,
-    encoder: files.encoder, interpreter: await gzipBase64(files.interpreter),
+    page: files.page, runner: files.runner, style: files.style,
+    script: await gzipBase64(new TextEncoder().encode(files.script)),
+    encoder: files.encoder ? await gzipBase64(new TextEncoder().encode(files.encoder)) : '',
+    interpreter: await gzipBase64(files.interpreter),
     wasm: await gzipBase64(files.wasm),
     programs: [...files.programs].map(([name, bytes]) => [name, bytesToBase64(bytes)]),
   };
@@ -61,10 +81,11 @@ export function assemblePage(parts, program = null) {
     data('korvane-programs', 'application/json', scriptJson(parts.programs)) +
     data('korvane-interpreter', 'text/plain', parts.interpreter) +
     data('korvane-wasm', 'text/plain', parts.wasm) +
-    `<script id="korvane-page">${scriptCode(parts.script)}</script>`;
+    (parts.encoder ? data('korvane-gif', 'text/plain', parts.encoder) : '') +
+    data('korvane-page', 'text/plain', parts.script) +
+    `<script>${scriptCode(kUnpackPage)}</script>`;
   const styled = replaceOnce(parts.page, kStyleLink, `<style id="korvane-style">${parts.style}</style>`);
-  const encoder = parts.encoder ? `<script id="korvane-gif">${scriptCode(parts.encoder)}</script>` : '';
-  return replaceOnce(replaceOnce(styled, kEncoderScript, encoder), kPageScript, tail);
+  return replaceOnce(replaceOnce(styled, kEncoderScript, ''), kPageScript, tail);
 }
 
 // This page's own parts, packed: in the single file its elements, elsewhere its files, fetched

@@ -29,6 +29,15 @@ function showMessage(text) {
   box.hidden = text === '';
 }
 
+// A storage fault joins what the line already says instead of replacing it, so that a second
+// message never hides the first; the same message again is not repeated.
+function addMessage(text) {
+  const box = $('message');
+  const shown = box.hidden ? '' : box.textContent;
+  if (shown.includes(text)) return;
+  showMessage(shown ? `${shown} ${text}` : text);
+}
+
 // A fault nobody caught still reaches the user, not only the console.
 function showFault(e) {
   const reason = e && e.message ? e.message : String(e);
@@ -251,7 +260,7 @@ async function exportPage() {
 function openStored() {
   const stored = storedProgram(kProgramLimit);
   if (stored && stored.unavailable)
-    showMessage('This browser keeps nothing for this page (its storage is turned off): ' +
+    addMessage('This browser keeps nothing for this page (its storage is turned off): ' +
                 'download your program to keep it.');
   if (stored && stored.tooLarge) {
     const size = (stored.tooLarge / 1048576).toFixed(1);
@@ -306,7 +315,7 @@ function tick() {
 
 async function main() {
   idle = $('screen-idle');
-  setupEditor({ area: $('code'), backdrop: $('backdrop'), cursorLine: $('cursor'),
+  setupEditor({ box: $('editor-box'), cursorLine: $('cursor'),
                 layoutLine: $('layout'), helpLine: $('help-line'), tip: $('help-tip') },
               (text) => {
                 keepCurrent(text);
@@ -315,7 +324,7 @@ async function main() {
   // Storage faults go to the message line, so that they never take the place of an Undo. Set up
   // after the editor, so that as the page goes the editor hands over its last change first and
   // the storage then writes it.
-  setupStorage(showMessage);
+  setupStorage(addMessage);
   setupDebugger();
   onPausedMarks(markPaused);
   setupCapture(currentRun);

@@ -72,9 +72,7 @@ function nativeSeconds(name, run) {
 // the program's clock at its first end instruction, in seconds; the top of the stack checked.
 async function pageSeconds(page, name, run) {
   const [seconds, clock, top] = await page.evaluate(async ([text, total]) => {
-    const area = document.getElementById('code');
-    area.value = text;
-    area.dispatchEvent(new Event('input'));
+    window.korvaneEditor.paste(text);
     window.korvaneRun = null;
     const started = performance.now();
     document.getElementById('run').click();
@@ -93,9 +91,7 @@ async function pageSeconds(page, name, run) {
 
 async function stopDelay(page) {
   return page.evaluate(async () => {
-    const area = document.getElementById('code');
-    area.value = '>1+v\n^  <\n';
-    area.dispatchEvent(new Event('input'));
+    window.korvaneEditor.paste('>1+v\n^  <\n');
     window.korvaneRun = null;
     document.getElementById('run').click();
     const wait = (ms) => new Promise((r) => setTimeout(r, ms));

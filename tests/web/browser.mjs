@@ -112,9 +112,7 @@ export async function openPage(browser, url) {
 // later than that one, which the page runs after it.
 export async function setEditor(page, text) {
   await page.evaluate((t) => {
-    const area = document.getElementById('code');
-    area.value = t;
-    area.dispatchEvent(new Event('input'));
+    window.korvaneEditor.paste(t);
     return new Promise((resolve) => setTimeout(resolve, 350));
   }, text);
 }
@@ -217,14 +215,15 @@ export async function startStaticServer(dir) {
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
 }
 
+// The editor's text.
+export async function editorText(page) {
+  return page.evaluate(() => window.korvaneEditor.text());
+}
+
 // Puts the editor's caret at `offset` and waits until the help line says what `pattern` asks,
 // as on a touch screen, where the help follows the caret.
 export async function expectCaretHelp(page, offset, pattern) {
-  await page.evaluate((at) => {
-    const area = document.getElementById('code');
-    area.focus();
-    area.setSelectionRange(at, at);
-  }, offset);
+  await page.evaluate((at) => window.korvaneEditor.select(at), offset);
   await waitFor('the caret\'s help', async () => pattern.test(
     await page.locator('#help-line').textContent()));
 }

@@ -20,16 +20,24 @@ function bigProgram() {
   return (line + '\n').repeat(1024);
 }
 
-// From each key's event to the end of the frame after it, in ms.
+// From each key's event to the end of the frame after it, in ms. One listener for every kind
+// of key: a listener each would count each key once for every kind measured before it, and
+// send the next key before the frame of the last.
 async function keyLatencies(page, key, count) {
   await page.evaluate(() => {
     window.keyTimes = [];
+    if (window.keyTimed === document.activeElement) return;
+    window.keyTimed = document.activeElement;
     document.activeElement.addEventListener('keydown', (e) => {
       const t0 = e.timeStamp;
       requestAnimationFrame(() => setTimeout(() => window.keyTimes.push(performance.now() - t0)));
     });
   });
   for (let i = 0; i < count; ++i) {
+    // A pause of 10 to 40 ms before each key, as between a person's keys: a key sent as soon as
+    // the last one's frame is seen lands just after a frame, and its figure would be that
+    // frame's wait rather than the editor's work.
+    await page.waitForTimeout(10 + (i * 17) % 31);
     await page.keyboard.press(key);
     await page.waitForFunction((n) => window.keyTimes.length > n, i);
   }
@@ -42,8 +50,8 @@ function summary(times) {
   return `median ${median.toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms`;
 }
 
-// The longest gap between the page's turns around a paste of `text`, given to the text area
-// as the browser gives a paste (a paste event with the text as clipboard data, made
+// The longest gap between the page's turns around a paste of `text`, given to the editor as
+// the browser gives a paste (a paste event with the text as clipboard data, made
 // beforehand, so making it is not counted), and how long the paste event itself took.
 async function pasteFreeze(page, text) {
   await page.evaluate((t) => {
@@ -71,8 +79,9 @@ async function pasteFreeze(page, text) {
   }));
 }
 
-// The same page with the editor's text area replaced by a plain one, which takes a large paste
-// the same way: the browser's own share of every figure, measured beside the editor's.
+// The same page with the editor replaced by the browser's plain text area, which takes a large
+// paste at once (with setRangeText): what the browser's own editing costs, measured beside
+// the editor's.
 async function plainTextArea(page) {
   await page.evaluate(() => {
     const plain = document.createElement('textarea');
@@ -84,29 +93,36 @@ async function plainTextArea(page) {
       plain.setRangeText(e.clipboardData.getData('text/plain'), plain.selectionStart, plain.selectionEnd, 'end');
     });
     document.body.replaceChildren(plain);
+    delete window.korvaneEditor; // text goes into the plain text area from here on
     plain.focus();
   });
 }
 
-async function measure(page, text, paste, label) {
-  await page.evaluate((t) => {
+// Puts `text` in the editor (or the plain text area) with the caret at `caret`, in view.
+async function setText(page, text, caret) {
+  await page.evaluate(([t, at]) => {
+    const editor = window.korvaneEditor;
+    if (editor) {
+      editor.paste(t);
+      editor.select(at);
+      return;
+    }
     const area = document.activeElement;
     area.value = t;
-    area.dispatchEvent(new Event('input'));
-    area.setSelectionRange(520 * 1025 + 500, 520 * 1025 + 500);
-    area.scrollTop = 520 * 17 - 100;
-  }, text);
+    area.setSelectionRange(at, at);
+    area.scrollTop = Math.floor(at / 1025) * 17 - 100;
+  }, [text, caret]);
+}
+
+async function measure(page, text, paste, label) {
+  await setText(page, text, 520 * 1025 + 500);
   await page.waitForTimeout(300);
   console.log(`${label}, 1024 x 1024 program (${text.length} characters):`);
   console.log(`  typing       ${summary(await keyLatencies(page, 'a', kKeys))}`);
   console.log(`  arrow right  ${summary(await keyLatencies(page, 'ArrowRight', kKeys))}`);
   console.log(`  arrow down   ${summary(await keyLatencies(page, 'ArrowDown', kKeys))}`);
   console.log(`  selection    ${summary(await keyLatencies(page, 'Shift+ArrowDown', kKeys))}`);
-  await page.evaluate(() => {
-    const area = document.activeElement;
-    area.value = '';
-    area.dispatchEvent(new Event('input'));
-  });
+  await setText(page, '', 0);
   await page.waitForTimeout(300);
   const { worst, took } = await pasteFreeze(page, paste);
   console.log(`  paste of ${(paste.length / 1e6).toFixed(1)} MB: worst freeze ${worst.toFixed(0)} ms ` +

@@ -174,7 +174,7 @@ test('hover help names the instruction', async (browser, url) => {
   const width = await page.evaluate(() => {
     const probe = document.createElement('span');
     probe.textContent = 'M'.repeat(100);
-    document.getElementById('backdrop').appendChild(probe);
+    document.getElementById('editor-box').appendChild(probe);
     const w = probe.getBoundingClientRect().width / 100;
     probe.remove();
     return w;
@@ -197,7 +197,7 @@ test('hover help names the instruction', async (browser, url) => {
 test('paused marks in the editor', async (browser, url) => {
   const page = await openPage(browser, `${url}?pause`);
   await runProgram(page, '1v\n2E\n');
-  const marked = (cls) => page.evaluate((c) => [...document.querySelectorAll(`#backdrop .${c}`)]
+  const marked = (cls) => page.evaluate((c) => [...document.querySelectorAll(`#editor-box .${c}`)]
     .map((e) => e.textContent).join(''), cls);
   await waitFor('the pointer mark', async () => (await marked('m-pc')) === '1');
   check(await marked('m-dir-1') === '1', 'the pointer does not show it goes right');
@@ -218,20 +218,19 @@ async function downloaded(page, button) {
   return fs.readFileSync(await file.path());
 }
 
-// A paste of megabytes lands where the caret is, at once: the text area's own editing takes
-// minutes over that much.
+// A paste of megabytes lands where the caret is, at once (the browser's own editing of a text
+// area took minutes over that much), and the layout follows it.
 test('large paste lands at the caret', async (browser, url) => {
   const page = await openPage(browser, url);
   await setEditor(page, 'ab\ncd\n');
   const pasted = ('>1+w:v' + ' '.repeat(1018) + '\n').repeat(1024);
   const result = await page.evaluate((text) => {
     const area = document.getElementById('code');
-    area.focus();
-    area.setSelectionRange(4, 4);
+    window.korvaneEditor.select(4);
     const data = new DataTransfer();
     data.setData('text/plain', text);
     area.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    return { value: area.value, caret: area.selectionStart };
+    return { value: window.korvaneEditor.text(), caret: window.korvaneEditor.caret() };
   }, pasted);
   check(result.value === 'ab\nc' + pasted + 'd\n', 'the paste is not where the caret was');
   check(result.caret === 4 + pasted.length, `the caret is at ${result.caret}`);

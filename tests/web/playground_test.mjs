@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   root, openPage, readPng, machine, waitFor, waitForRun, waitForEnd, waitUntilWaiting,
-  screenPixels, pictureDifference, typeIntoWindow, testFile, check, setEditor,
+  screenPixels, pictureDifference, typeIntoWindow, testFile, check, setEditor, editorText,
 } from './browser.mjs';
 
 const { renderer, test, run } = testFile('playground_test.mjs');
@@ -172,7 +172,7 @@ test('storage keeps the last program', async (browser, url) => {
   await setEditor(page, 'kept across a reload\n');
   await page.reload();
   await page.waitForFunction(() => document.body.dataset.ready === 'true');
-  const text = await page.locator('#code').inputValue();
+  const text = await editorText(page);
   check(text === 'kept across a reload\n', `after a reload the editor holds ${JSON.stringify(text)}`);
 });
 
@@ -205,7 +205,7 @@ test('share link round trip', async (browser, url) => {
   check(link.includes('#program='), `the link holds no program: ${link}`);
   check(/^[A-Za-z0-9_-]+$/.test(link.split('#program=')[1]), 'the fragment is not URL-safe');
   const other = await openPage(browser, link);
-  check(await other.locator('#code').inputValue() === text, 'the editor shows another text');
+  check(await editorText(other) === text, 'the editor shows another text');
   await waitForRun(other);
   await waitForEnd(other);
   await expectPicture(other, reference('wheel'));
@@ -220,7 +220,7 @@ test('broken share link', async (browser, url) => {
     await waitFor('the message', () => page.locator('#message').isVisible());
     const message = await page.locator('#message').textContent();
     check(/could not be read/.test(message), `message for ${fragment}: ${message}`);
-    check(await page.locator('#code').inputValue() === 'kept program\n',
+    check(await editorText(page) === 'kept program\n',
           `the editor changed for ${fragment}`);
   }
   // Text from a link is data: markup in it stays text.

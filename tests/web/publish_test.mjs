@@ -16,7 +16,7 @@ import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import {
   root, openPage, readPng, waitFor, waitForRun, waitForEnd, screenPixels, pictureDifference,
-  startStaticServer, testFile, check, setEditor, expectCaretHelp,
+  startStaticServer, testFile, check, setEditor, expectCaretHelp, editorText,
 } from './browser.mjs';
 
 const { build, renderer, test, run } = testFile('publish_test.mjs');
@@ -42,7 +42,7 @@ async function expectRendered(page, file) {
   check(difference === null, difference);
 }
 
-const editor = (page) => page.locator('#code').inputValue();
+const editor = editorText;
 const stored = (page) => page.evaluate(() => [localStorage.getItem('korvane.program'),
                                               localStorage.getItem('korvane.kept')]);
 
@@ -132,6 +132,18 @@ test('site keeps a folder that is not its own', async () => {
   check(publish(earlier) === '', 'an earlier site was refused');
   check(fs.existsSync(path.join(earlier, 'korvane.wasm')), 'the earlier site was lost');
   check(fs.readdirSync(scratch).every((name) => !name.includes('.partial.')), 'a staging folder was left');
+});
+
+// A single file written through a symbolic link writes the link's target and keeps the link.
+test('single file through a link keeps the link', async () => {
+  const target = path.join(scratch, 'linked-target.html');
+  const link = path.join(scratch, 'linked.html');
+  fs.writeFileSync(target, 'an older page');
+  fs.symlinkSync('linked-target.html', link);
+  execFileSync('node', [path.join(root, 'scripts', 'single_file.mjs'), build, link]);
+  check(fs.lstatSync(link).isSymbolicLink(), 'the link was replaced by a file');
+  check(fs.readFileSync(target, 'utf8').startsWith('<!doctype html>'), 'the link\'s target was not written');
+  check(fs.readdirSync(scratch).every((n) => !n.endsWith('.tmp')), 'a temporary file was left');
 });
 
 // The single file opened from disk runs its program at once, with no network at all; its own
@@ -319,12 +331,8 @@ test('share box', async (browser, url) => {
 test('an edit just made survives leaving the page', async (browser, url) => {
   const page = await openPage(browser, url);
   for (const text of ['typed just now\n', '# typed just now, and long\n'.repeat(4000)]) {
-    await page.evaluate((t) => {
-      const area = document.getElementById('code');
-      area.value = t;
-      area.dispatchEvent(new Event('input'));
-    }, text);
-    // A new visit, not a reload, which would bring the text area's text back by itself.
+    await page.evaluate((t) => window.korvaneEditor.paste(t), text);
+    // A new visit, not a reload, which could bring the editor's text back by itself.
     await page.goto('about:blank');
     await page.goto(url);
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
@@ -397,6 +405,26 @@ test('storage faults are shown', async (browser, url) => {
   check((await stored(large))[0] === big, 'an edit replaced the held program before the choice');
   await large.locator('#notice button', { hasText: 'Drop it' }).click();
   check((await stored(large))[0] === 'typed meanwhile\n', 'after Drop it the editor is not kept');
+});
+
+// Storage faults used to replace what the message line said: the failed list of examples,
+// then one storage fault by the next. Each stays readable, and the same one is said once.
+test('storage faults keep the messages before them', async (browser, url) => {
+  const context = await browser.newContext();
+  await context.route('**/programs/index.json', (r) => r.abort());
+  await context.addInitScript(() => Object.defineProperty(window, 'localStorage', {
+    get() { throw new DOMException('refused', 'SecurityError'); },
+  }));
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await setEditor(page, 'first edit\n');
+  await setEditor(page, 'second edit\n');
+  const message = await page.locator('#message').textContent();
+  check(/example programs could not be loaded/.test(message), `the list's fault is gone: ${message}`);
+  check(/keeps nothing for this page \(its storage is turned off\): download/.test(message),
+        `the fault at the start is gone: ${message}`);
+  check(message.split('is not kept').length === 2, `the edits' fault is not said once: ${message}`);
 });
 
 // A replaced program too large for the storage that is left used to empty the kept list in
