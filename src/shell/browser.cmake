@@ -89,7 +89,8 @@ endif()
 # The page's scripts bundled into one by esbuild, for the single-file page (scripts/web.sh
 # --single-file) and the page's Export button; the site and the development server serve the
 # modules themselves. Bundled from a copy beside the instruction help written above, so that
-# the help, which the page imports when it is wanted, travels inside the bundle too.
+# the help, which the page imports when it is wanted, travels inside the bundle too. The editor
+# component comes from the packages pinned in tests/web (scripts/web.sh installs them).
 find_program(KORVANE_ESBUILD esbuild REQUIRED)
 file(GLOB korvane_page_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.js)
 set(korvane_bundle_sources ${CMAKE_BINARY_DIR}/bundle-sources)
@@ -98,11 +99,16 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/playground.bundle.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${korvane_bundle_sources}
   COMMAND ${CMAKE_COMMAND} -E copy ${korvane_page_scripts} ${CMAKE_BINARY_DIR}/instruction_help.js
     ${korvane_bundle_sources}
-  COMMAND ${KORVANE_ESBUILD} ${korvane_bundle_sources}/playground.js --bundle --minify
+  COMMAND ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:${CMAKE_SOURCE_DIR}/tests/web/node_modules"
+    ${KORVANE_ESBUILD} ${korvane_bundle_sources}/playground.js --bundle --minify
     --format=iife --log-level=warning --outfile=${CMAKE_BINARY_DIR}/playground.bundle.js
   DEPENDS ${korvane_page_scripts} ${CMAKE_BINARY_DIR}/instruction_help.js
+    ${CMAKE_SOURCE_DIR}/tests/web/package-lock.json
   VERBATIM)
 add_custom_target(korvane_page_bundle ALL DEPENDS ${CMAKE_BINARY_DIR}/playground.bundle.js)
+# Both targets need the help file; with the help's own target first, only it writes the file
+# (two targets naming one custom command's output may otherwise run it at once).
+add_dependencies(korvane_page_bundle instruction_help)
 
 # The drawing benchmark (bench/draw_bench.cpp) built for the page, which tests/web/bench.mjs
 # runs for the redraw's figures beside a plain copy of the same pixels; built only when asked
