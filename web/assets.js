@@ -3,6 +3,7 @@
 // with no server and no network. Every fetch and compile is checked; a failure is an error
 // with a message for the page, and a failed compile is tried again at the next run.
 import { base64ToBytes } from './base64.js';
+import { unpackProgramList } from './program_list.js';
 
 const element = (id) => document.getElementById(id);
 const kRunnerScript = '<script src="korvane.js"></script>';
@@ -34,8 +35,8 @@ export async function loadProgramFiles() {
   const failed = [];
   const usable = (n) => typeof n === 'string' && /^[A-Za-z0-9_./-]+\.txt$/.test(n) && !n.includes('..');
   if (inOneFile) {
-    for (const [name, bytes] of JSON.parse(element('korvane-programs').textContent))
-      if (usable(name)) files.set('/' + name, base64ToBytes(bytes));
+    for (const [name, bytes] of unpackProgramList(await unpack('korvane-programs')))
+      if (usable(name)) files.set('/' + name, bytes);
     return { files, failed };
   }
   const names = await (await fetchChecked('programs/index.json')).json();

@@ -3,13 +3,14 @@
 // and no network. The same assembly serves `scripts/web.sh --single-file` (under node) and the
 // page's "Export page" button, so both write the same file.
 //
-// The interpreter, its WebAssembly, the GIF encoder and the page's script (with the editor
-// component, the largest part of it) travel gzipped in base64, which keeps the file small; a
-// few lines of script unpack the last two and run them;
-// the page's own markup and the runner frame's travel as JSON, so a single-file page can
-// export itself again from its own elements. Everything placed in a script element is escaped
-// so that no text, a program least of all, can end the element.
+// The interpreter, its WebAssembly, the example programs, the GIF encoder and the page's script
+// (with the editor component, the largest part of it) travel gzipped in base64, which keeps the
+// file small; a few lines of script unpack the last two and run them; the page's own markup
+// and the runner frame's travel as JSON, so a single-file page can export itself again from
+// its own elements. Everything placed in a script element is escaped so that no text, a
+// program least of all, can end the element.
 import { bytesToBase64 } from './base64.js';
+import { packProgramList } from './program_list.js';
 
 const kStyleLink = '<link rel="stylesheet" href="style.css">';
 const kPageScript = '<script type="module" src="playground.js"></script>';
@@ -66,7 +67,7 @@ export async function packParts(files) {
     encoder: files.encoder ? await gzipBase64(new TextEncoder().encode(files.encoder)) : '',
     interpreter: await gzipBase64(files.interpreter),
     wasm: await gzipBase64(files.wasm),
-    programs: [...files.programs].map(([name, bytes]) => [name, bytesToBase64(bytes)]),
+    programs: await gzipBase64(packProgramList(files.programs)),
   };
 }
 
@@ -78,7 +79,7 @@ export function assemblePage(parts, program = null) {
   const tail =
     (program === null ? '' : data('korvane-start', 'application/json', scriptJson({ program }))) +
     data('korvane-shell', 'application/json', scriptJson({ page: parts.page, runner: parts.runner })) +
-    data('korvane-programs', 'application/json', scriptJson(parts.programs)) +
+    data('korvane-programs', 'text/plain', parts.programs) +
     data('korvane-interpreter', 'text/plain', parts.interpreter) +
     data('korvane-wasm', 'text/plain', parts.wasm) +
     (parts.encoder ? data('korvane-gif', 'text/plain', parts.encoder) : '') +
@@ -100,7 +101,7 @@ export async function ownParts() {
       encoder: element('korvane-gif') ? element('korvane-gif').textContent : '',
       interpreter: element('korvane-interpreter').textContent,
       wasm: element('korvane-wasm').textContent,
-      programs: JSON.parse(element('korvane-programs').textContent),
+      programs: element('korvane-programs').textContent,
     };
   }
   const fetched = async (name, kind) => {
