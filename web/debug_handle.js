@@ -74,18 +74,23 @@ async function singleSteps(n) {
 }
 
 // n instructions on: through the history as far as it has recorded (a replay, quicker than
-// steps), then a single step at a time.
+// steps), then at full speed to the count, passing over breakpoints as steps do (a single step
+// at a time where the instance cannot run to a count).
 async function step(n = 1) {
   wholeCount(n, 'step');
   const a = access();
   const h = historyOf(a);
   const count = runItem(a, 'executed');
-  const replayed = h && hasControl(a, 'seek') ? Math.min(count + n, h.end) : count;
+  const target = count + n;
+  const replayed = h && hasControl(a, 'seek') ? Math.min(target, h.end) : count;
   if (replayed > count + 1) {
     setControl(a, 'seek', replayed);
     await settle(`step(${n})`, (now) => now === replayed);
   }
-  return singleSteps(count + n - Math.max(replayed, count));
+  const left = target - Math.max(replayed, count);
+  if (left <= 1 || !hasControl(a, 'runTo')) return singleSteps(left);
+  setControl(a, 'runTo', target);
+  return settle(`step(${n})`, (now) => now === target);
 }
 
 async function back(n = 1) {

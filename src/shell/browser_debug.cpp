@@ -40,6 +40,7 @@
     X(stepToR)                                                                                     \
     X(perFrame)                                                                                    \
     X(stopAt)                                                                                      \
+    X(runTo)                                                                                       \
     X(breakpoint)                                                                                  \
     X(history)                                                                                     \
     X(back)                                                                                        \
@@ -197,6 +198,7 @@ void answerHistoryAsk() {
     b.pauseAsked = true;
     b.stepAsked = false;
     b.toRedraw = false;
+    b.runTo = 0;
 }
 
 extern "C" {
@@ -248,6 +250,13 @@ EMSCRIPTEN_KEEPALIVE void browserSetControl(int32_t control, double value) {
     case k_perFrame: b.perFrame = n; break;
     case k_stopAt:
         b.stopAt = value >= 1 && value < 9.0e15 ? static_cast<uint64_t>(value) : 0;
+        break;
+    case k_runTo:
+        b.runTo = value > static_cast<double>(b.executed) && value < 9.0e15
+                      ? static_cast<uint64_t>(value)
+                      : 0;
+        b.pauseAsked = b.runTo == 0 && b.pauseAsked;
+        b.paused = b.runTo == 0 && b.paused;
         break;
     case k_breakpoint:
         if (n < kGridSize * kGridSize) setBreakpoint(n, breakpoints.marked[n] == 0);

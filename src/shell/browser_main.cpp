@@ -6,8 +6,8 @@
 //
 // At full speed with no step pending the runner gets the window's host and a breakpoint hook,
 // so it runs the same fast passes as the desktop and stops only before a marked cell; a pause
-// asked for takes effect at the next look at the host. A step passes over breakpoints, and the
-// run to the next R needs every pass seen.
+// asked for takes effect at the next look at the host. A step, and a run to a count (as many
+// steps at full speed), pass over breakpoints; the run to the next R needs every pass seen.
 #include "graphics/canvas.h"
 #include "graphics/graphics_ops.h"
 #include "interp/breakpoints.h"
@@ -89,14 +89,21 @@ int main(int argc, char* argv[]) {
         else if (b.perFrame > 0)
             limit = b.perFrame;
         if (b.stopAt > 0) limit = std::min(limit, b.stopAt - b.executed);
+        if (b.runTo > b.executed) limit = std::min(limit, b.runTo - b.executed);
         const bool stepping = b.stepAsked;
-        const RunHost& host = stepping ? steppingHost : b.toRedraw ? watchingHost : browserHost;
+        const RunHost& host = stepping || b.runTo > 0 ? steppingHost
+                              : b.toRedraw            ? watchingHost
+                                                      : browserHost;
         const RunResult r = runProgram(host, limit);
         b.executed += r.passes;
         if (r.end == RunEnd::quit) return 0;
         if (r.end == RunEnd::paused && b.historyAsk != HistoryAsk::none && !b.pauseAsked) continue;
         if (b.stopAt > 0 && b.executed >= b.stopAt) {
             reachLimit();
+        } else if (b.runTo > 0 && (b.executed >= b.runTo || r.end == RunEnd::paused)) {
+            b.runTo = 0;
+            b.paused = true;
+            b.pauseAsked = true;
         } else if (stepping) {
             b.stepAsked = false;
             b.paused = true;

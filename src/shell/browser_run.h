@@ -22,6 +22,7 @@ struct BrowserRun {
     bool toRedraw;     // run up to and including the next R, then pause
     uint32_t perFrame; // passes per frame of the page; 0 for full speed
     uint64_t stopAt;   // the passes after which the run stops for good; 0 for none
+    uint64_t runTo;    // run at full speed over breakpoints, pausing at this count; 0 for none
     bool atLimit;      // stopped there
     uint64_t executed; // passes run since the start
     HistoryAsk historyAsk;

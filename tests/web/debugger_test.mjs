@@ -145,6 +145,19 @@ test('console handle steps as the trace', async (browser, url) => {
   const m = await machine(page);
   check(more.sp === m.sp && more.rp === m.rp, 'sp or rp differ from the machine');
 
+  // Many steps past the end of the history run at full speed, over a breakpoint on the loop,
+  // and land where a run stopped at that count does.
+  const far = steps + 200000;
+  const mark = page.locator('#grid [data-x="5"][data-y="2"]');
+  await mark.click();
+  const ran = await handle(page, 'step', far - steps);
+  const stopped = await runTo(browser, url, kSmallProgram, far);
+  const there = await handle(stopped, 'state');
+  check(JSON.stringify(ran) === JSON.stringify(there),
+        `step(${far - steps}): ${JSON.stringify(ran)}, the run to ${far}: ${JSON.stringify(there)}`);
+  await stopped.context().close();
+  await mark.click();
+
   // pause() on a running program resolves paused, where the count then stays.
   await page.locator('#continue').click();
   await waitFor('the run', async () => (await machine(page)).ticks > steps + 1000);
