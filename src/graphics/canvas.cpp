@@ -29,6 +29,21 @@ namespace {
 
 using namespace drawing_mode;
 
+constexpr CanvasChanges kNoChanges{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+constexpr CanvasChanges kWholeCanvas{0, 0, INT32_MAX, INT32_MAX};
+
+// Starts as the whole canvas: nothing has been shown yet.
+CanvasChanges changes = kWholeCanvas;
+
+// Widens the changes by columns x .. x + width - 1 and rows y .. y + height - 1, all inside the
+// window.
+void noteChanged(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    changes.x0 = std::min(changes.x0, static_cast<int32_t>(x));
+    changes.y0 = std::min(changes.y0, static_cast<int32_t>(y));
+    changes.x1 = std::max(changes.x1, static_cast<int32_t>(x + width));
+    changes.y1 = std::max(changes.y1, static_cast<int32_t>(y + height));
+}
+
 uint32_t registerColour(uint32_t first) {
     const double* reg = machine.registers;
     return packColour(toByte(reg[first]), toByte(reg[first + 1]), toByte(reg[first + 2]));
@@ -89,10 +104,21 @@ bool adviseHugePages() {
 
 } // namespace
 
+CanvasChanges takeCanvasChanges() {
+    const CanvasChanges taken = changes;
+    changes = kNoChanges;
+    return taken;
+}
+
+void noteWholeCanvasChanged() {
+    changes = kWholeCanvas;
+}
+
 void plotPixel(int32_t x, int32_t y) {
     uint32_t col, row;
     uint64_t index;
     if (!locatePixel(x, y, col, row, index)) return;
+    noteChanged(col, row, 1, 1);
     const uint32_t mode = modeWord();
     if (mode == 0) {
         Canvas[index] = registerColour(2);
@@ -110,6 +136,7 @@ void plotWithPen(const Pen& pen, int32_t x, int32_t y) {
     uint32_t col, row;
     uint64_t index;
     if (!locatePixel(x, y, col, row, index)) return;
+    noteChanged(col, row, 1, 1);
     Canvas[index] = pen.plain ? pen.word
                               : shadeWord(pen, col, row, static_cast<uint32_t>(screenWidth),
                                           static_cast<uint32_t>(screenHeight), Canvas[index]);
@@ -127,6 +154,7 @@ void plotColumnWithPen(const Pen& pen, int32_t x, int32_t y, int32_t count) {
     const uint64_t first = static_cast<uint64_t>(x) * static_cast<uint64_t>(h) + y;
     if (first >= kCanvasWords) return;
     const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(count), kCanvasWords - first);
+    noteChanged(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 1, static_cast<uint32_t>(n));
     uint32_t* const run = Canvas + first;
     if (pen.plain) {
         std::fill(run, run + n, pen.word);
@@ -150,6 +178,7 @@ void plotRowWithPen(const Pen& pen, int32_t x, int32_t y, int32_t count) {
     if (first >= kCanvasWords) return;
     const uint64_t n =
         std::min<uint64_t>(static_cast<uint64_t>(count), (kCanvasWords - first - 1) / stride + 1);
+    noteChanged(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(n), 1);
     shadeRun(pen, Canvas + first, stride, false, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
              static_cast<uint32_t>(n), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
 }

@@ -13,6 +13,16 @@ constexpr uint32_t kCanvasWords = 1920000; // room for 1600 x 1200
 
 extern uint32_t Canvas[kCanvasWords];
 
+// The rectangle of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 that holds every pixel drawn
+// since the last takeCanvasChanges; empty (x0 >= x1) when none was. The redraw copies only it
+// onto the window. Code that writes Canvas other than through the procedures here calls
+// noteWholeCanvasChanged.
+struct CanvasChanges {
+    int32_t x0, y0, x1, y1;
+};
+CanvasChanges takeCanvasChanges();
+void noteWholeCanvasChanged();
+
 // Draws one pixel at column |x| mod W, row |y| mod H with the pen registers and the
 // drawing mode of register 12. No caller passes INT32_MIN, but it is safe: its magnitude is
 // taken as 2^31. Registers 2 to 4 and 12 are read on every call, and registers 8 to 11 and

@@ -6,11 +6,10 @@
 #include "interp/machine.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-// The callers clamp already; clamping again keeps the sector index in range for any input.
+// The callers clamp already; clamping again keeps every fraction below 1 for any input.
 double byteFraction(int32_t b) {
     return std::clamp(b, 0, 255) / 256.0;
 }
@@ -21,26 +20,32 @@ int32_t fractionByte(double f) {
 
 } // namespace
 
+// The fractions of the definition (v, s and the hue's f, and p, q and t made of them) are
+// whole multiples of 2^-23 below 1, so each is kept as its numerator over 2^23, and
+// trunc(255 * x) is a shift of 255 times it: exactly the bytes of the computation in doubles,
+// which the tests check for every input, without its floor and conversions.
 ColourTriple hsvToRgb(int32_t hue, int32_t saturation, int32_t value) {
-    const double h = byteFraction(hue), s = byteFraction(saturation), v = byteFraction(value);
-    if (s == 0.0) return {fractionByte(v), fractionByte(v), fractionByte(v)};
-    // Every quantity here is a multiple of 2^-23 below 1, so double holds it exactly.
-    const double h6 = 6.0 * h;
-    const double sector = std::floor(h6);
-    const double f = h6 - sector;
-    const double p = v * (1.0 - s);
-    const double q = v * (1.0 - s * f);
-    const double t = v * (1.0 - s * (1.0 - f));
-    double r, g, b;
-    switch (toInt32(sector)) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
+    const uint32_t h = static_cast<uint32_t>(std::clamp(hue, 0, 255));
+    const uint32_t s = static_cast<uint32_t>(std::clamp(saturation, 0, 255));
+    const uint32_t v = static_cast<uint32_t>(std::clamp(value, 0, 255));
+    const auto byteOf = [](uint32_t numerator) {
+        return static_cast<int32_t>(255u * numerator >> 23);
+    };
+    const int32_t vb = byteOf(v << 15);
+    if (s == 0) return {vb, vb, vb};
+    // 6 h / 256 = 3 h / 128: the sector is its whole part and f = fraction / 128.
+    const uint32_t sector = 3u * h >> 7, fraction = 3u * h & 127u;
+    const int32_t p = byteOf(v * (256u - s) << 7);
+    const int32_t q = byteOf(v * ((1u << 15) - s * fraction));
+    const int32_t t = byteOf(v * ((1u << 15) - s * (128u - fraction)));
+    switch (sector) {
+    case 0: return {vb, t, p};
+    case 1: return {q, vb, p};
+    case 2: return {p, vb, t};
+    case 3: return {p, q, vb};
+    case 4: return {t, p, vb};
+    default: return {vb, p, q};
     }
-    return {fractionByte(r), fractionByte(g), fractionByte(b)};
 }
 
 ColourTriple rgbToHsv(int32_t red, int32_t green, int32_t blue) {

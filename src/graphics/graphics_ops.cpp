@@ -9,6 +9,6 @@
 
 void installGraphicsInstructions() {
     installUnits(graphicsUnits);
-    addHistoryPart(fixedPart(Canvas, sizeof Canvas));
+    addHistoryPart(fixedPart(Canvas, sizeof Canvas, noteWholeCanvasChanged));
     addHistoryPart(fixedPart(&randomState, sizeof randomState));
 }

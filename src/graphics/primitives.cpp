@@ -209,4 +209,5 @@ void clearCanvas() {
     if (screenWidth <= 0 || screenHeight <= 0) return;
     const uint64_t words = static_cast<uint64_t>(screenWidth) * static_cast<uint64_t>(screenHeight);
     std::fill(Canvas, Canvas + std::min<uint64_t>(words, kCanvasWords), 0u);
+    noteWholeCanvasChanged();
 }

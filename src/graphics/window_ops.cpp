@@ -42,7 +42,8 @@ void resizeWindow() {
 
 void redraw() {
     chargeWork(uint64_t{canvasWidth()} * canvasHeight() + kWindowSystemWork);
-    presentCanvas(Canvas);
+    const CanvasChanges changed = takeCanvasChanges();
+    presentCanvasChanges(Canvas, changed.x0, changed.y0, changed.x1, changed.y1);
     if (machine.debugMode != 0) graphicsHost.drawDebugOverlay();
     updateDisplay();
     noteRedraw();

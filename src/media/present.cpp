@@ -9,7 +9,8 @@
 // store need not first fetch the line it fills, so the copy moves each word once each way, as a
 // plain copy does. In the browser the 4 x 4 blocks take WebAssembly's 128-bit vectors, which
 // have no streaming stores. Surfaces with another channel order convert every word and take the
-// plain pixel walk.
+// plain pixel walk. A redraw after a few pixels changed copies only their rectangle, once
+// the window is known to hold the canvas's last presentation untouched (presentCanvasChanges).
 #include "media/screen.h"
 #include "media/screen_state.h"
 
@@ -296,6 +297,51 @@ bool allowWideTransposes(bool allowed) {
     return allowed && processorHasWideBlocks();
 }
 
+namespace {
+
+// What the window shows since the last presentation: the canvas it copied, at which size, and
+// the surface's change count just after it, which any later write to the pixels moves.
+struct Presentation {
+    const uint32_t* canvas = nullptr;
+    int32_t width = 0, height = 0;
+    uint64_t changesAfter = 0;
+};
+
+Presentation lastPresentation;
+
+// Copies the canvas rectangle [x0, x1) x [y0, y1), already inside the visible part, onto the
+// surface.
+void presentRectangle(const uint32_t* canvas, const SurfacePixels& surface, int32_t x0, int32_t y0,
+                      int32_t x1, int32_t y1) {
+    const ChannelLayout layout = screenState.layout;
+    const size_t stride = static_cast<size_t>(std::max(screenHeight, 0));
+    const size_t pitch = static_cast<size_t>(surface.pitchWords);
+    const uint32_t* from = canvas + static_cast<size_t>(x0) * stride + static_cast<size_t>(y0);
+    uint32_t* to = surface.pixels + static_cast<size_t>(y0) * pitch + static_cast<size_t>(x0);
+    if (layout.native)
+        transposeWords<false>(from, stride, to, pitch, x1 - x0, y1 - y0);
+    else if (layout.swapped && layout.alphaMask != 0)
+        transposeWords<false, SwappedRedBlue<0xFF000000u>>(from, stride, to, pitch, x1 - x0,
+                                                           y1 - y0);
+    else if (layout.swapped)
+        transposeWords<false, SwappedRedBlue<0>>(from, stride, to, pitch, x1 - x0, y1 - y0);
+    else
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                surface.pixels[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)] =
+                    toSurfaceWord(layout,
+                                  canvas[static_cast<size_t>(x) * stride + static_cast<size_t>(y)]);
+}
+
+void notePresentation(const uint32_t* canvas) {
+    lastPresentation.canvas = canvas;
+    lastPresentation.width = screenWidth;
+    lastPresentation.height = screenHeight;
+    lastPresentation.changesAfter = screenState.surfaceChanges;
+}
+
+} // namespace
+
 void presentCanvas(const uint32_t* canvas) {
     const ChannelLayout layout = screenState.layout;
     const SurfacePixels surface = lockSurface();
@@ -314,6 +360,33 @@ void presentCanvas(const uint32_t* canvas) {
                    [&](size_t i, uint32_t& word) { word = toSurfaceWord(layout, canvas[i]); });
     }
     unlockSurface();
+    notePresentation(canvas);
+}
+
+// A program that redraws after every few pixels copies the few it drew rather than the whole
+// window. The browser keeps the whole copy: its page tests are the ones that check its picture.
+void presentCanvasChanges(const uint32_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+#ifdef __EMSCRIPTEN__
+    const bool stillShown = false;
+#else
+    const bool stillShown = lastPresentation.canvas == canvas &&
+                            lastPresentation.width == screenWidth &&
+                            lastPresentation.height == screenHeight &&
+                            lastPresentation.changesAfter == screenState.surfaceChanges;
+#endif
+    if (!stillShown) {
+        presentCanvas(canvas);
+        return;
+    }
+    const SurfacePixels surface = lockSurface();
+    int32_t w, h;
+    visibleSize(w, h);
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, w), y1 = std::min(y1, h);
+    if (surface.pixels != nullptr && x0 < x1 && y0 < y1)
+        presentRectangle(canvas, surface, x0, y0, x1, y1);
+    unlockSurface();
+    notePresentation(canvas);
 }
 
 void captureScreen(std::vector<uint32_t>& buffer) {
@@ -322,7 +395,7 @@ void captureScreen(std::vector<uint32_t>& buffer) {
                       static_cast<size_t>(std::max(screenHeight, 0)),
                   0);
     const ChannelLayout layout = screenState.layout;
-    const SurfacePixels surface = lockSurface();
+    const SurfacePixels surface = lockSurfaceForReading();
     int32_t w, h;
     visibleSize(w, h);
     const size_t pitch = static_cast<size_t>(surface.pitchWords);

@@ -18,7 +18,7 @@
 int32_t screenWidth = 256;
 int32_t screenHeight = 256;
 
-ScreenState screenState{nullptr, kNativeLayout, false, 0, {}};
+ScreenState screenState{nullptr, kNativeLayout, false, 0, {}, 0};
 
 namespace {
 
@@ -81,6 +81,10 @@ void chooseX11WhenNoDriverIsChosen() {
 
 } // namespace
 
+void noteSurfaceChange() {
+    ++screenState.surfaceChanges;
+}
+
 void setupScreen(int32_t width, int32_t height, const char* caption) {
     screenWidth = width;
     screenHeight = height;
@@ -119,6 +123,7 @@ void setupScreen(int32_t width, int32_t height, const char* caption) {
 }
 
 void attachSurface(SDL_Surface* surface) {
+    noteSurfaceChange();
     screenState.surface = surface;
     if (surface != nullptr)
         screenState.layout = layoutOf(*surface->format);
@@ -137,6 +142,7 @@ void visibleSize(int32_t& width, int32_t& height) {
 
 void clearScreen(RgbColor colour) {
     const uint32_t word = colour.red << 16 | colour.green << 8 | colour.blue;
+    noteSurfaceChange();
     if (screenState.surface != nullptr) {
 #ifdef __EMSCRIPTEN__
         fillSurface(screenState.surface, toSurfaceWord(screenState.layout, word));
@@ -167,6 +173,11 @@ void updateDisplay() {
 }
 
 SurfacePixels lockSurface() {
+    noteSurfaceChange();
+    return lockSurfaceForReading();
+}
+
+SurfacePixels lockSurfaceForReading() {
     SDL_Surface* surface = screenState.surface;
     if (surface == nullptr) {
         int32_t w, h;

@@ -40,6 +40,11 @@ extern int32_t screenHeight;
 void setupScreen(int32_t width, int32_t height, const char* caption);
 void clearScreen(RgbColor colour);
 void presentCanvas(const uint32_t* canvas); // W x H words, column-major with stride H
+// presentCanvas for a canvas whose words changed since it was last presented only inside
+// columns x0 .. x1 - 1 and rows y0 .. y1 - 1 (x0 >= x1 or y0 >= y1 for none): where the window
+// still holds that presentation of the same canvas at the same size, with nothing written over
+// it since, only that rectangle is copied; otherwise all of it.
+void presentCanvasChanges(const uint32_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void captureScreen(std::vector<uint32_t>& buffer);
 void updateDisplay();
 // Called after every updateDisplay, when the surface holds what the window now shows: a

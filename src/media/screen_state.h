@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/pixel_format.h"
+#include "media/screen.h"
 
 #include <SDL.h>
 
@@ -17,10 +18,18 @@ struct ScreenState {
     bool exitHandlerRegistered;
     int32_t exitHandlerRuns;         // how often the exit handler has shut SDL down
     std::vector<uint32_t> offscreen; // W x H row-major words while there is no surface
+    // Moves at every change that may reach the surface's pixels (a lock, a fill, a new
+    // surface), so that presentCanvasChanges can tell its last presentation is still shown.
+    uint64_t surfaceChanges;
 };
 
 extern ScreenState screenState;
 
+// lockSurface for a caller that only reads the pixels, which leaves surfaceChanges alone.
+SurfacePixels lockSurfaceForReading();
+// Moves surfaceChanges; everything that may write the pixels other than through
+// lockSurface calls it.
+void noteSurfaceChange();
 // Points the screen at another surface (a test's surface with its own channel order), or at
 // the off-screen pixels with null. The caller keeps ownership of the surface.
 void attachSurface(SDL_Surface* surface);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct Case {
@@ -38,6 +40,36 @@ TEST(ColourTest, HsvToRgb) {
         {{1000, 255, 255}, {254, 0, 6}},
     };
     for (const Case& c : cases) expectTriple(hsvToRgb(c.in[0], c.in[1], c.in[2]), c);
+}
+
+// The conversion as the manual states it, in doubles: each input byte b is b / 256, the
+// sector is floor(6 h), and each output fraction x becomes trunc(255 * x).
+ColourTriple hsvToRgbInDoubles(int32_t hue, int32_t saturation, int32_t value) {
+    const double h = hue / 256.0, s = saturation / 256.0, v = value / 256.0;
+    const auto byteOf = [](double x) { return static_cast<int32_t>(std::trunc(255.0 * x)); };
+    if (s == 0.0) return {byteOf(v), byteOf(v), byteOf(v)};
+    const double sector = std::floor(6.0 * h), f = 6.0 * h - sector;
+    const double p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
+    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    const double* out = rgb[static_cast<int>(sector)];
+    return {byteOf(out[0]), byteOf(out[1]), byteOf(out[2])};
+}
+
+// The conversion works on whole numbers; every one of the 2^24 inputs gives the bytes of the
+// computation in doubles.
+TEST(ColourTest, HsvToRgbGivesTheBytesOfDoublesForEveryInput) {
+    int32_t mismatches = 0;
+    for (int32_t h = 0; h < 256; ++h)
+        for (int32_t s = 0; s < 256; ++s)
+            for (int32_t v = 0; v < 256; ++v) {
+                const ColourTriple got = hsvToRgb(h, s, v), want = hsvToRgbInDoubles(h, s, v);
+                if (got.a == want.a && got.b == want.b && got.c == want.c) continue;
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << h << " " << s << " " << v << ": " << got.a << " " << got.b
+                                  << " " << got.c << " instead of " << want.a << " " << want.b
+                                  << " " << want.c;
+            }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ColourTest, RgbToHsv) {

@@ -18,3 +18,6 @@ void plotColumnWithPen(const Pen&, int32_t x, int32_t y, int32_t count) {
 void plotRowWithPen(const Pen&, int32_t x, int32_t y, int32_t count) {
     for (int32_t i = 0; i < count; ++i) plotPixel(x + i, y);
 }
+
+// Clearing notes that the whole canvas changed; the recording build shows no window.
+void noteWholeCanvasChanged() {}
