@@ -6,9 +6,11 @@
 //
 // Input layout, read front to back (bytes past the end read as 0):
 //   1 byte    grid width - 1, modulo 32
-//   2 bytes   N, little-endian
+//   2 bytes   N, little-endian, divided by 16 (up to 4095: a pass in debug mode 2 or 3 draws
+//             the overlay, which under the sanitizers takes long enough that 65535 of them
+//             passed libFuzzer's time limit)
 //   2 bytes   K as a fraction of N, in 65536ths
-//   1 byte    checkpoint spacing: (b + 1) * 512 passes
+//   1 byte    checkpoint spacing: (b + 1) * 32 passes
 //   1 byte    budget: 0 the default, else b MiB (below one checkpoint's size the history
 //             keeps one or two)
 //   1 byte    pieces: 0 the whole run in one call, else b * 97 passes at a time
@@ -34,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader in{data, size, 0};
     BackCase c;
     c.width = in.byte() % 32u + 1;
-    c.steps = in.twoBytes();
+    c.steps = in.twoBytes() / 16;
     c.back = c.steps * in.twoBytes() / 65536;
-    c.spacing = (uint64_t{in.byte()} + 1) * 512;
+    c.spacing = (uint64_t{in.byte()} + 1) * 32;
     const uint8_t budget = in.byte();
     c.budget = budget == 0 ? kDefaultHistoryBudget : size_t{budget} << 20;
     c.chunk = uint64_t{in.byte()} * 97;
