@@ -67,7 +67,9 @@ namespace {
 // pushed value held out of the stack (OnConstant again), so the pop neither reads back the slot
 // the push has just written nor shifts the registers twice. Only these pairs are fused, where a
 // dense run of them waits on that memory round trip; every other body's code stays as it is.
-// A pusher's one push is its body's last step (PushCaught).
+// A pusher's one push is its body's last step (PushCaught). The same pair over and over is one
+// operation that runs it `repeats` times, so that a dense run of pairs costs no more operations
+// to fetch than cells to cover: on large programs the operations no longer fit the caches.
 #define KV_HELD_PUSHERS(X) X(duplicate) X(pushRegister)
 #define KV_HELD_POPPERS(X, pusher)                                                                 \
     X(pusher, drop)                                                                                \
@@ -84,11 +86,13 @@ namespace {
 #define KV_PAIR_OP(pusher, popper) KV_BLOCK_OP(pusher##Then##popper, KV_HELD_PAIR(pusher, popper))
 #define KV_HELD_PAIR(pusher, popper)                                                               \
     {                                                                                              \
-        PushCaught<BlockStack> caught{s, 0.0};                                                     \
-        RowBody<Fast::pusher>::run(caught, g);                                                     \
-        OnConstant<BlockStack, BlockStack&> held{s, caught.value};                                 \
-        RowBody<Fast::popper>::run(held, g);                                                       \
-        held.settle();                                                                             \
+        for (uint32_t n = op->repeats; n != 0; n--) {                                              \
+            PushCaught<BlockStack> caught{s, 0.0};                                                 \
+            RowBody<Fast::pusher>::run(caught, g);                                                 \
+            OnConstant<BlockStack, BlockStack&> held{s, caught.value};                             \
+            RowBody<Fast::popper>::run(held, g);                                                   \
+            held.settle();                                                                         \
+        }                                                                                          \
     }
 #define KV_BLOCK_BODIES                                                                            \
     KV_BLOCK_OP(pushConstant, s.push(op->value))                                                   \
@@ -210,6 +214,7 @@ struct BlockOp {
     union {
         double value; // pushConstant
         uint32_t digit;
+        uint32_t repeats; // a fused pair
         PutCellExit exit;
     };
 };
@@ -424,8 +429,15 @@ struct Decoder {
         }
         const uint32_t before = static_cast<uint32_t>(lastOp());
         const Op pair = before < kBodyOps ? kPairOf.of[before][static_cast<uint32_t>(k)] : Op::end;
+        if (pair != Op::end && emitted >= 2 && kinds[emitted - 2] == pair) {
+            region.opCount--; // the pusher: the pair before it runs once more
+            emitted--;
+            region.ops[region.opCount - 1].repeats++;
+            return;
+        }
         if (pair != Op::end) {
             region.ops[region.opCount - 1].code = refOf(codeOf(pair));
+            region.ops[region.opCount - 1].repeats = 1;
             kinds[emitted - 1] = pair;
             return;
         }

@@ -189,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                   20000,
                   {}},
         // Pushes that the next body pops, run as one operation each: every pair of w or ( and
-        // a popping body, in a trace the polls fall into.
+        // a popping body, and pairs repeated, in a trace the polls fall into.
         BlockCase{"PushesThatTheNextBodyPops",
-                  "900v\n>'w(+w*w=w,w:w-Dw)(Dw]w(=Dw(:Dw(*Dw(-Dw(,D(]w?;E\n",
+                  "900v\n   >'w(+w*w=w,w:w-Dw)(Dw]w(=Dw(:Dw(*Dw(-Dw(,D(]wDwDwDww*w*Dw?;E\n",
                   20000,
                   {}},
         // The constant a folded body pops stays in the slot above the top, as the step's pop
@@ -320,7 +320,8 @@ TEST_F(BlocksTest, EveryBodyEndsItsBlockAsTheStepsWould) {
 // Every two bodies in a row, which the decoder may run as one operation (a push whose value the
 // next body pops): inside a block, last in it and before each kind of test, over distinct values
 // and a register set to 4, so that every slot, and those above the top, show which value went
-// where; also stopped right after the pair, before a later push covers what it left above the top.
+// where; also stopped right after the pair, before a later push covers what it left above the
+// top, and the same for the pair three times in a row.
 TEST_F(BlocksTest, EveryPairOfBodiesRunsAsTheStepsWould) {
     // The swap keeps the last constant from folding into the first body.
     const std::string start = "2#7#1.5#9#4)3s";
@@ -334,6 +335,11 @@ TEST_F(BlocksTest, EveryPairOfBodiesRunsAsTheStepsWould) {
             }
             SCOPED_TRACE(pair + " stopped after the pair");
             expectRunsAsSteps(pair + "X 5", static_cast<uint32_t>(pair.size()));
+            // The same pair three times over, which may be one operation run three times.
+            const std::string thrice = pair + first + second + first + second;
+            SCOPED_TRACE(thrice + " stopped after the pairs");
+            expectRunsAsSteps(thrice + "X 5", static_cast<uint32_t>(thrice.size()));
+            expectRunsAsSteps(thrice + "?X 5", 200);
         }
 }
 
