@@ -141,6 +141,10 @@ PROGRAMS = {
     "trace-folded-constants": [
         "900v".ljust(53), ">1-w3])3](2*7+3])4294967301](1+w)2 0q+9%D3](5,D[Dw?;E"],
     "trace-writes-own-path": ["50v".ljust(22), ">'w?;Ew2s%48+1#20Q  0D"],
+    # Pushes that the next body pops, which a block runs as one operation: each pair of w or (
+    # and a popping body, and pairs repeated, in a trace.
+    "trace-push-then-pop": [
+        "900v".ljust(63), "   >'w(+w*w=w,w:w-Dw)(Dw]w(=Dw(:Dw(*Dw(-Dw(,D(]wDwDwDww*w*Dw?;E"],
 }
 
 

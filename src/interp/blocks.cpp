@@ -63,12 +63,44 @@ namespace {
         s = folded.settled();                                                                      \
     }
 #define KV_FOLDED_OP(kind, expression) KV_BLOCK_OP(kind##OnConstant, KV_ON_CONSTANT(expression))
+// A push whose value the body right after it pops: one operation runs both bodies with the
+// pushed value held out of the stack (OnConstant again), so the pop neither reads back the slot
+// the push has just written nor shifts the registers twice. Only these pairs are fused, where a
+// dense run of them waits on that memory round trip; every other body's code stays as it is.
+// A pusher's one push is its body's last step (PushCaught). The same pair over and over is one
+// operation that runs it `repeats` times, so that a dense run of pairs costs no more operations
+// to fetch than cells to cover: on large programs the operations no longer fit the caches.
+#define KV_HELD_PUSHERS(X) X(duplicate) X(pushRegister)
+#define KV_HELD_POPPERS(X, pusher)                                                                 \
+    X(pusher, drop)                                                                                \
+    X(pusher, add)                                                                                 \
+    X(pusher, subtract)                                                                            \
+    X(pusher, multiply)                                                                            \
+    X(pusher, divide)                                                                              \
+    X(pusher, equal)                                                                               \
+    X(pusher, greater)                                                                             \
+    X(pusher, popRegister)                                                                         \
+    X(pusher, popIndex)
+#define KV_PAIRS_OF(pusher) KV_HELD_POPPERS(KV_PAIR_OP, pusher)
+#define KV_HELD_PAIRS KV_HELD_PUSHERS(KV_PAIRS_OF)
+#define KV_PAIR_OP(pusher, popper) KV_BLOCK_OP(pusher##Then##popper, KV_HELD_PAIR(pusher, popper))
+#define KV_HELD_PAIR(pusher, popper)                                                               \
+    {                                                                                              \
+        for (uint32_t n = op->repeats; n != 0; n--) {                                              \
+            PushCaught<BlockStack> caught{s, 0.0};                                                 \
+            RowBody<Fast::pusher>::run(caught, g);                                                 \
+            OnConstant<BlockStack, BlockStack&> held{s, caught.value};                             \
+            RowBody<Fast::popper>::run(held, g);                                                   \
+            held.settle();                                                                         \
+        }                                                                                          \
+    }
 #define KV_BLOCK_BODIES                                                                            \
     KV_BLOCK_OP(pushConstant, s.push(op->value))                                                   \
     KV_BLOCK_OP(digit, body::digit(s, op->digit))                                                  \
     KV_BLOCK_OP(point, body::point(s))                                                             \
     KV_ROW_OPS                                                                                     \
-    KV_FOLDED_OPS
+    KV_FOLDED_OPS                                                                                  \
+    KV_HELD_PAIRS
 
 #define KV_BLOCK_OP(name, ...) name,
 enum class Op : uint8_t {
@@ -112,6 +144,25 @@ constexpr OperationTable makeFoldedTable() {
 }
 constexpr OperationTable kFoldedOf = makeFoldedTable();
 #define KV_FOLDED_OP(kind, expression) KV_BLOCK_OP(kind##OnConstant, KV_ON_CONSTANT(expression))
+
+// The fused pair of a body operation and the kind after it, Op::end where they are not one.
+struct PairTable {
+    Op of[kBodyOps][kInPlaceKinds + 1];
+};
+constexpr PairTable makePairTable() {
+    PairTable t{};
+    for (Op(&after)[kInPlaceKinds + 1] : t.of)
+        for (Op& op : after) op = Op::end;
+#undef KV_PAIR_OP
+#define KV_PAIR_OP(pusher, popper)                                                                 \
+    t.of[static_cast<uint32_t>(Op::pusher)][static_cast<uint32_t>(Fast::popper)] =                 \
+        Op::pusher##Then##popper;
+    KV_HELD_PAIRS
+#undef KV_PAIR_OP
+    return t;
+}
+constexpr PairTable kPairOf = makePairTable();
+#define KV_PAIR_OP(pusher, popper) KV_BLOCK_OP(pusher##Then##popper, KV_HELD_PAIR(pusher, popper))
 
 constexpr bool everyBodyFormHasAnOperation() {
     for (const InPlaceRow& row : kInPlaceRows) {
@@ -163,6 +214,7 @@ struct BlockOp {
     union {
         double value; // pushConstant
         uint32_t digit;
+        uint32_t repeats; // a fused pair
         PutCellExit exit;
     };
 };
@@ -375,6 +427,20 @@ struct Decoder {
             kinds[emitted - 1] = folded;
             return;
         }
+        const uint32_t before = static_cast<uint32_t>(lastOp());
+        const Op pair = before < kBodyOps ? kPairOf.of[before][static_cast<uint32_t>(k)] : Op::end;
+        if (pair != Op::end && emitted >= 2 && kinds[emitted - 2] == pair) {
+            region.opCount--; // the pusher: the pair before it runs once more
+            emitted--;
+            region.ops[region.opCount - 1].repeats++;
+            return;
+        }
+        if (pair != Op::end) {
+            region.ops[region.opCount - 1].code = refOf(codeOf(pair));
+            region.ops[region.opCount - 1].repeats = 1;
+            kinds[emitted - 1] = pair;
+            return;
+        }
         emit(kOperationOf.of[static_cast<uint32_t>(k)]);
     }
     // A '?' the block runs through: its test, by the body before it where there is one, then
@@ -532,16 +598,18 @@ struct BlockStack {
     double second;
     double third;
 
-    double& slot(uint32_t n) { return machine.stack[(sp - n) & kRingMask]; }
-    double& at(uint32_t n) { return n == 0 ? top : n == 1 ? second : n == 2 ? third : slot(n); }
-    void push(double v) {
+    KV_ALWAYS_INLINE double& slot(uint32_t n) { return machine.stack[(sp - n) & kRingMask]; }
+    KV_ALWAYS_INLINE double& at(uint32_t n) {
+        return n == 0 ? top : n == 1 ? second : n == 2 ? third : slot(n);
+    }
+    KV_ALWAYS_INLINE void push(double v) {
         slot(2) = third;
         third = second;
         second = top;
         top = v;
         sp = (sp + 1) & kRingMask;
     }
-    double pop() {
+    KV_ALWAYS_INLINE double pop() {
         const double v = top;
         slot(0) = v;
         top = second;
@@ -550,12 +618,12 @@ struct BlockStack {
         sp = (sp - 1) & kRingMask;
         return v;
     }
-    void load() {
+    KV_ALWAYS_INLINE void load() {
         top = slot(0);
         second = slot(1);
         third = slot(2);
     }
-    void store() {
+    KV_ALWAYS_INLINE void store() {
         slot(0) = top;
         slot(1) = second;
         slot(2) = third;
@@ -566,32 +634,62 @@ struct BlockStack {
 // it: the constant stays out of S until the body pushes, or settled() finds it still there, and
 // a pop that takes it leaves it in the slot above the top as S's own pop would. So S ends as the
 // push and the body would leave it, without the push's shift and the pop's reload. A copy, not a
-// reference, so that the compiler keeps S in registers.
-template <typename S> struct OnConstant {
-    S s;
+// reference, so that the compiler keeps S in registers; only the fused pairs keep a reference
+// (Kept = S&), since their copies on top of the folded bodies' made it keep S in memory at every
+// operation. Its members are always inlined, as the bodies are, for the same reason.
+template <typename S, typename Kept = S> struct OnConstant {
+    Kept s;
     double constant;
     bool onTop = true;
 
-    double& at(uint32_t n) { return !onTop ? s.at(n) : n == 0 ? constant : s.at(n - 1); }
-    void push(double v) {
+    KV_ALWAYS_INLINE double& at(uint32_t n) {
+        return !onTop ? s.at(n) : n == 0 ? constant : s.at(n - 1);
+    }
+    KV_ALWAYS_INLINE void push(double v) {
         settle();
         s.push(v);
     }
-    double pop() {
+    KV_ALWAYS_INLINE double pop() {
         if (!onTop) return s.pop();
         onTop = false;
         s.at(body::kAboveTop) = constant;
         return constant;
     }
-    void settle() {
+    KV_ALWAYS_INLINE void settle() {
         if (onTop) s.push(constant);
         onTop = false;
     }
-    S settled() {
+    KV_ALWAYS_INLINE S settled() {
         settle();
         return s;
     }
 };
+
+// The stack a pushing body of a fused pair runs on: S itself, but the one push, the body's
+// last step, is caught rather than made.
+template <typename S> struct PushCaught {
+    S& s;
+    double value;
+
+    KV_ALWAYS_INLINE double& at(uint32_t n) { return s.at(n); }
+    KV_ALWAYS_INLINE void push(double v) { value = v; }
+    KV_ALWAYS_INLINE double pop() { return s.pop(); }
+};
+
+// The body of each row a constant folds into (a stack or setsIndex body), as the fused pairs
+// run them.
+template <Fast K> struct RowBody;
+#undef KV_FOLDED_OP
+#define KV_FOLDED_OP(kind, expression)                                                             \
+    template <> struct RowBody<Fast::kind> {                                                       \
+        template <typename S> KV_ALWAYS_INLINE static void run(S& s, const GridShape& g) {         \
+            (void)g;                                                                               \
+            expression;                                                                            \
+        }                                                                                          \
+    };
+KV_FOLDED_OPS
+#undef KV_FOLDED_OP
+#define KV_FOLDED_OP(kind, expression) KV_BLOCK_OP(kind##OnConstant, KV_ON_CONSTANT(expression))
 
 } // namespace
 

@@ -82,12 +82,18 @@ struct OnMachine {
     double pop() { return ::pop(); }
 };
 
+// Always inlined: the fast paths' loops are large enough that the inliner's limit on a
+// function's growth would otherwise leave some bodies out of line, and with them the stack state
+// in memory at every operation.
+#define KV_ALWAYS_INLINE [[gnu::always_inline]]
+#define KV_BODY_INLINE KV_ALWAYS_INLINE inline
+
 namespace body {
 
 // ---- literals ----
 
 // Digit d: starts a literal, or appends d to its integer part or its fraction.
-template <typename S> inline void digit(S& s, uint32_t d) {
+template <typename S> KV_BODY_INLINE void digit(S& s, uint32_t d) {
     const double v = static_cast<double>(d);
     if (s.dc == 1.0) {
         s.push(v);
@@ -100,7 +106,7 @@ template <typename S> inline void digit(S& s, uint32_t d) {
     }
 }
 
-template <typename S> inline void point(S& s) {
+template <typename S> KV_BODY_INLINE void point(S& s) {
     if (s.dc == 1.0) s.push(0.0);
     s.dc = 0.1;
 }
@@ -117,7 +123,7 @@ constexpr uint32_t mirroredByBackslash(uint32_t id) {
 }
 
 // Whether '?' skips the next cell.
-template <typename S> inline bool skipsIfZero(S& s) {
+template <typename S> KV_BODY_INLINE bool skipsIfZero(S& s) {
     return s.pop() == 0.0;
 }
 
@@ -126,35 +132,35 @@ constexpr uint32_t kAboveTop = 0xFFFFFFFFu;
 
 // 'w' then '?': the copy that w pushes, ? pops at once, so what is left is the test of the top
 // and the copy in the slot above it, where a pop leaves the value it took.
-template <typename S> inline bool skipsIfZeroAfterDuplicate(S& s) {
+template <typename S> KV_BODY_INLINE bool skipsIfZeroAfterDuplicate(S& s) {
     s.at(kAboveTop) = s.at(0);
     return s.at(0) == 0.0;
 }
 
 // ---- the stack ----
 
-template <typename S> inline void drop(S& s) {
+template <typename S> KV_BODY_INLINE void drop(S& s) {
     s.pop();
 }
 
-template <typename S> inline void duplicate(S& s) {
+template <typename S> KV_BODY_INLINE void duplicate(S& s) {
     s.push(s.at(0));
 }
 
 // ( b a -- b a b a )
-template <typename S> inline void duplicateTwo(S& s) {
+template <typename S> KV_BODY_INLINE void duplicateTwo(S& s) {
     const double b = s.at(1);
     const double a = s.at(0);
     s.push(b);
     s.push(a);
 }
 
-template <typename S> inline void swapTop(S& s) {
+template <typename S> KV_BODY_INLINE void swapTop(S& s) {
     std::swap(s.at(0), s.at(1));
 }
 
 // ( c b a -- b a c )
-template <typename S> inline void rotateThree(S& s) {
+template <typename S> KV_BODY_INLINE void rotateThree(S& s) {
     const double a = s.at(0);
     s.at(0) = s.at(2);
     s.at(2) = s.at(1);
@@ -162,101 +168,101 @@ template <typename S> inline void rotateThree(S& s) {
 }
 
 // ( b a -- b+a ), and the rest of the arithmetic on the top two.
-template <typename S> inline void add(S& s) {
+template <typename S> KV_BODY_INLINE void add(S& s) {
     const double a = s.pop();
     s.at(0) = s.at(0) + a;
 }
 
-template <typename S> inline void subtract(S& s) {
+template <typename S> KV_BODY_INLINE void subtract(S& s) {
     const double a = s.pop();
     s.at(0) = s.at(0) - a;
 }
 
-template <typename S> inline void multiply(S& s) {
+template <typename S> KV_BODY_INLINE void multiply(S& s) {
     const double a = s.pop();
     s.at(0) = s.at(0) * a;
 }
 
-template <typename S> inline void divide(S& s) {
+template <typename S> KV_BODY_INLINE void divide(S& s) {
     const double a = s.pop();
     s.at(0) = s.at(0) / a;
 }
 
 // ( b a -- a mod b ), both truncated to 32 bits; a modulus below 2 counts as 1, so that the
 // remainder never divides by 0 or overflows at -1.
-template <typename S> inline void remainder(S& s) {
+template <typename S> KV_BODY_INLINE void remainder(S& s) {
     const int32_t dividend = toInt32(s.pop());
     int32_t modulus = toInt32(s.pop());
     if (modulus < 2) modulus = 1;
     s.push(dividend % modulus);
 }
 
-template <typename S> inline void squareRoot(S& s) {
+template <typename S> KV_BODY_INLINE void squareRoot(S& s) {
     s.at(0) = std::sqrt(s.at(0));
 }
 
-template <typename S> inline void pushPi(S& s) {
+template <typename S> KV_BODY_INLINE void pushPi(S& s) {
     s.push(3.141592653589793);
 }
 
-template <typename S> inline void push255(S& s) {
+template <typename S> KV_BODY_INLINE void push255(S& s) {
     s.push(255.0);
 }
 
-template <typename S> inline void increment(S& s) {
+template <typename S> KV_BODY_INLINE void increment(S& s) {
     s.at(0) = s.at(0) + 1.0;
 }
 
-template <typename S> inline void decrement(S& s) {
+template <typename S> KV_BODY_INLINE void decrement(S& s) {
     s.at(0) = s.at(0) - 1.0;
 }
 
 // ( a -- a=0 ), ( b a -- b=a ) and ( b a -- b>a ): 1 or 0, and NaN compares false.
-template <typename S> inline void logicalNot(S& s) {
+template <typename S> KV_BODY_INLINE void logicalNot(S& s) {
     s.at(0) = s.at(0) == 0.0 ? 1.0 : 0.0;
 }
 
-template <typename S> inline void equal(S& s) {
+template <typename S> KV_BODY_INLINE void equal(S& s) {
     const double a = s.pop();
     s.at(0) = s.at(0) == a ? 1.0 : 0.0;
 }
 
-template <typename S> inline void greater(S& s) {
+template <typename S> KV_BODY_INLINE void greater(S& s) {
     const double a = s.pop();
     s.at(0) = s.at(0) > a ? 1.0 : 0.0;
 }
 
 // ---- registers and the grid ----
 
-template <typename S> inline void pushRegister(S& s) {
+template <typename S> KV_BODY_INLINE void pushRegister(S& s) {
     s.push(machine.registers[machine.rp & kRingMask]);
 }
 
-template <typename S> inline void popRegister(S& s) {
+template <typename S> KV_BODY_INLINE void popRegister(S& s) {
     machine.registers[machine.rp & kRingMask] = s.pop();
 }
 
-inline void nextRegister() {
+KV_BODY_INLINE void nextRegister() {
     machine.rp = machine.rp + 1;
 }
 
-inline void previousRegister() {
+KV_BODY_INLINE void previousRegister() {
     machine.rp = machine.rp - 1;
 }
 
-template <typename S> inline void pushIndex(S& s) {
+template <typename S> KV_BODY_INLINE void pushIndex(S& s) {
     s.push(machine.rp);
 }
 
 // Any 32-bit index: the next access masks it.
-template <typename S> inline void popIndex(S& s) {
+template <typename S> KV_BODY_INLINE void popIndex(S& s) {
     machine.rp = toUint32(s.pop());
 }
 
 // (x, y) from the stack, x on top, each reduced into the w x h grid in use by unsigned
 // remainder. The grid in use is at least 1 x 1; the guards only keep a broken size from
 // dividing by 0.
-template <typename S> inline uint32_t poppedCell(S& s, uint32_t w, uint32_t h) {
+template <typename S> KV_BODY_INLINE uint32_t poppedCell(S& s, uint32_t w, uint32_t h) {
     uint32_t x = toUint32(s.pop());
     uint32_t y = toUint32(s.pop());
     if (x >= w) x = w != 0 ? x % w : 0;
@@ -265,13 +271,13 @@ template <typename S> inline uint32_t poppedCell(S& s, uint32_t w, uint32_t h) {
 }
 
 // ( y x -- c )
-template <typename S> inline void getCell(S& s, uint32_t w, uint32_t h) {
+template <typename S> KV_BODY_INLINE void getCell(S& s, uint32_t w, uint32_t h) {
     const uint32_t cell = poppedCell(s, w, h);
     s.push(machine.gridCells[cell]);
 }
 
 // ( c y x -- )
-template <typename S> inline void putCell(S& s, uint32_t w, uint32_t h) {
+template <typename S> KV_BODY_INLINE void putCell(S& s, uint32_t w, uint32_t h) {
     const uint32_t cell = poppedCell(s, w, h);
     writeGridCell(cell, static_cast<uint8_t>(toByte(s.pop())));
 }

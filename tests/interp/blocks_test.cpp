@@ -188,6 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "900v\n>1-w3])3](2*7+3])4294967301](1+w)2 0q+9%D3](5,D[Dw?;E\n",
                   20000,
                   {}},
+        // Pushes that the next body pops, run as one operation each: every pair of w or ( and
+        // a popping body, and pairs repeated, in a trace the polls fall into.
+        BlockCase{"PushesThatTheNextBodyPops",
+                  "900v\n   >'w(+w*w=w,w:w-Dw)(Dw]w(=Dw(:Dw(*Dw(-Dw(,D(]wDwDwDww*w*Dw?;E\n",
+                  20000,
+                  {}},
         // The constant a folded body pops stays in the slot above the top, as the step's pop
         // leaves it, also when the next push is a folded one.
         BlockCase{"AFoldedConstantStaysAboveTheTop", "9#3-  X", 6, {}},
@@ -309,6 +315,32 @@ TEST_F(BlocksTest, EveryBodyEndsItsBlockAsTheStepsWould) {
             expectRunsAsSteps(rows, 600);
         }
     }
+}
+
+// Every two bodies in a row, which the decoder may run as one operation (a push whose value the
+// next body pops): inside a block, last in it and before each kind of test, over distinct values
+// and a register set to 4, so that every slot, and those above the top, show which value went
+// where; also stopped right after the pair, before a later push covers what it left above the
+// top, and the same for the pair three times in a row.
+TEST_F(BlocksTest, EveryPairOfBodiesRunsAsTheStepsWould) {
+    // The swap keeps the last constant from folding into the first body.
+    const std::string start = "2#7#1.5#9#4)3s";
+    const std::string bodies = oneOfEachBody();
+    for (const char first : bodies)
+        for (const char second : bodies) {
+            const std::string pair = start + first + second;
+            for (const char* ending : {"'X", "?", "w?", "X"}) {
+                SCOPED_TRACE(pair + ending);
+                expectRunsAsSteps(pair + ending + " 5", 200);
+            }
+            SCOPED_TRACE(pair + " stopped after the pair");
+            expectRunsAsSteps(pair + "X 5", static_cast<uint32_t>(pair.size()));
+            // The same pair three times over, which may be one operation run three times.
+            const std::string thrice = pair + first + second + first + second;
+            SCOPED_TRACE(thrice + " stopped after the pairs");
+            expectRunsAsSteps(thrice + "X 5", static_cast<uint32_t>(thrice.size()));
+            expectRunsAsSteps(thrice + "?X 5", 200);
+        }
 }
 
 TEST_F(BlocksTest, ADigitRunAfterALiteralsEndIsOnePush) {
