@@ -137,10 +137,10 @@ PROGRAMS = {
     "block-poll-inside-path": ["9999>" + "wD" * 100 + "1-wv", "    ^" + " " * 202 + "?<"],
     # Traces: a skip that leaves one every other round, constants folded into the bodies
     # after them, and a write into the trace being run.
-    "trace-skip-every-other-round": ["3000v".ljust(14), ">'ww2s%?D w?;E"],
+    "trace-skip-every-other-round": ["3000v".ljust(18), "    >'ww2s%?D w?;E"],
     "trace-folded-constants": [
-        "900v".ljust(53), ">1-w3])3](2*7+3])4294967301](1+w)2 0q+9%D3](5,D[Dw?;E"],
-    "trace-writes-own-path": ["50v".ljust(22), ">'w?;Ew2s%48+1#20Q  0D"],
+        "900v".ljust(56), "   >1-w3])3](2*7+3])4294967301](1+w)2 0q+9%D3](5,D[Dw?;E"],
+    "trace-writes-own-path": ["50v".ljust(24), "  >'w?;Ew2s%48+1#20Q  0D"],
     # Pushes that the next body pops, which a block runs as one operation: each pair of w or (
     # and a popping body, and pairs repeated, in a trace.
     "trace-push-then-pop": [

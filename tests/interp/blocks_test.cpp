@@ -180,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         // A trace runs through the first '?', whose skip leaves it on every other round, once
         // the counter is even; the second '?' leaves it only at the end.
-        BlockCase{"TraceLeftAtASkipEveryOtherRound", "3000v\n>'ww2s%?D w?;E\n", 30000, {}},
+        BlockCase{"TraceLeftAtASkipEveryOtherRound", "3000v\n    >'ww2s%?D w?;E\n", 30000, {}},
         // Constants folded into the bodies after them, in a trace: index and register pairs as
         // the Mandelbrot example has them, an index far past the bank, arithmetic and a grid
         // read with constant operands.
         BlockCase{"ConstantsFoldedIntoTheBodiesAfterThem",
-                  "900v\n>1-w3])3](2*7+3])4294967301](1+w)2 0q+9%D3](5,D[Dw?;E\n",
+                  "900v\n   >1-w3])3](2*7+3])4294967301](1+w)2 0q+9%D3](5,D[Dw?;E\n",
                   20000,
                   {}},
         // Pushes that the next body pops, run as one operation each: every pair of w or ( and
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"AFoldedConstantStaysUnderTheNextPush", "9#3-4w  X", 8, {}},
         // A trace whose Q writes the counter's parity as a digit into a cell further along it:
         // the first write drops the trace in its middle, and the loop goes on without the cell.
-        BlockCase{"QWritesIntoTheTraceItRunsIn", "50v\n>'w?;Ew2s%48+1#20Q  0D\n", 2000, {}}),
+        BlockCase{"QWritesIntoTheTraceItRunsIn", "50v\n  >'w?;Ew2s%48+1#20Q  0D\n", 2000, {}}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // The run loop's polls: after exactly 4097 passes each time, whether the stretch between them
