@@ -7,6 +7,7 @@
 // a plain cast of an out-of-range double is undefined behaviour in C++.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 constexpr uint32_t kRingSize = 1u << 20; // stack slots and registers
@@ -100,16 +101,20 @@ inline double& stackAt(uint32_t n) {
     return machine.stack[(machine.sp - n) & kRingMask];
 }
 
+// The conversions test |v| once, one compare rather than two, since at each lower bound the
+// values between it and the next integer truncate to the very value an out-of-range double
+// gives (-2147483648.5 to INT32_MIN, -2^63 to 0 in the low 32 bits). A NaN fails the test.
+
 // Truncation toward zero; NaN, infinities and out-of-range values give INT32_MIN.
 inline int32_t toInt32(double v) {
-    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    if (!(std::fabs(v) < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
 
 // Truncation toward zero to 16 bits; the truncated value is what is range-checked, so
 // 32767.5 gives 32767 and -32768.7 gives -32768. Everything else gives -32768.
 inline int32_t toInt16(double v) {
-    if (!(v > -32769.0 && v < 32768.0)) return -32768;
+    if (!(std::fabs(v) < 32768.0)) return -32768;
     return static_cast<int32_t>(v);
 }
 
@@ -121,7 +126,7 @@ inline uint32_t toByte(double v) {
 // Truncation to a signed 64-bit integer, of which the low 32 bits are kept as unsigned.
 // NaN, infinities and values outside the 64-bit range give 0.
 inline uint32_t toUint32(double v) {
-    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return 0;
+    if (!(std::fabs(v) < 9223372036854775808.0)) return 0;
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 

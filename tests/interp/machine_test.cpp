@@ -78,6 +78,39 @@ TEST(Conversions, ToUint32KeepsTheLow32BitsOfThe64BitTruncation) {
     for (const Uint32Case& c : cases) EXPECT_EQ(toUint32(c.in), c.out) << c.in;
 }
 
+// Each conversion tests |v| once; around every bound of the two-sided ranges, and at the
+// integers and halves near them, it gives what testing both bounds gives.
+TEST(Conversions, OneTestOfTheMagnitudeGivesWhatBothBoundsGive) {
+    const auto int32BothBounds = [](double v) {
+        return v > -2147483649.0 && v < 2147483648.0 ? static_cast<int32_t>(v) : INT32_MIN;
+    };
+    const auto int16BothBounds = [](double v) {
+        return v > -32769.0 && v < 32768.0 ? static_cast<int32_t>(v) : -32768;
+    };
+    const auto uint32BothBounds = [](double v) {
+        if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return 0u;
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
+    };
+    const double bounds[] = {0.0,          32768.0,      32769.0,
+                             2147483648.0, 2147483649.0, 9223372036854775808.0};
+    for (const double bound : bounds)
+        for (const double sign : {1.0, -1.0}) {
+            double v = sign * bound;
+            for (int i = 0; i < 4; i++) v = std::nextafter(v, -kInf);
+            for (int i = 0; i < 9; i++, v = std::nextafter(v, kInf))
+                for (const double w : {v, v - 0.5, v + 0.5, v - 1.0, v + 1.0}) {
+                    EXPECT_EQ(toInt32(w), int32BothBounds(w)) << w;
+                    EXPECT_EQ(toInt16(w), int16BothBounds(w)) << w;
+                    EXPECT_EQ(toUint32(w), uint32BothBounds(w)) << w;
+                }
+        }
+    for (const double w : {kNaN, -kNaN, kInf, -kInf, 1e300, -1e300}) {
+        EXPECT_EQ(toInt32(w), INT32_MIN) << w;
+        EXPECT_EQ(toInt16(w), -32768) << w;
+        EXPECT_EQ(toUint32(w), 0u) << w;
+    }
+}
+
 TEST(Conversions, ColourWordsPackAndUnpackTheirBytes) {
     EXPECT_EQ(packColour(0x12, 0x34, 0x56), 0x123456u);
     EXPECT_EQ(packColour(0x112, 0x234, 0x356), 0x123456u);

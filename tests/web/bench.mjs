@@ -14,7 +14,8 @@
 // (src/shell/browser.cmake), and the redraw in the page against a plain copy of the same
 // pixels (bench/draw_bench.cpp built for the browser, when the build has it). With a second
 // browser build, its page runs the loops in the same rounds too, for a change measured before
-// and after side by side.
+// and after side by side, with the lowest and highest of the two pages' ratio in a round: on a
+// shared machine a round's two pages run close together, so that spread says what is noise.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -160,7 +161,7 @@ try {
     const loop = loopProgram(name);
     const counted = loop.full.count - loop.start.count;
     const native = [], inPage = [], ratios = [], nativeStart = [], pageStart = [];
-    const inOther = [], otherRatios = [];
+    const inOther = [], otherRatios = [], pageRatios = [];
     for (let i = 0; i <= runs; ++i) {
       const nativeRound = () => {
         const full = nativeSeconds(name, loop.full);
@@ -191,6 +192,7 @@ try {
       if (otherPage) {
         inOther.push(counted / o);
         otherRatios.push(n / o);
+        pageRatios.push(o / w);
       }
     }
     const n = median(native), w = median(inPage);
@@ -205,7 +207,7 @@ try {
       const o = median(inOther);
       console.log(`${''.padEnd(10)} the page of ${otherBuild} ${(o / 1e6).toFixed(1)} M instructions/s, ` +
                   `/ korvane-render ${(o / n).toFixed(2)} (rounds ${range(otherRatios)}); ` +
-                  `this page / that page ${(w / o).toFixed(2)}`);
+                  `this page / that page ${(w / o).toFixed(2)} (rounds ${range(pageRatios)})`);
     }
   }
   for (let i = 0; i < runs; ++i) stops.push(await stopDelay(page));
