@@ -183,7 +183,14 @@ Decoded decoded;
 // Decodes the run at (cell, id) as decodeBlock does; false when it cannot be compiled.
 bool decodeTrace(uint32_t cell, uint32_t id, const GridShape& g) {
     Decoded& d = decoded;
-    d = {};
+    // Everything but the steps, which are written before they are read: a cell that starts no
+    // run is asked for again at every round of its loop, and clearing the steps' 6 KB each
+    // time made a loop through a table cell slower with the tier than without.
+    d.stepCount = 0;
+    d.count = 0;
+    d.last = 0;
+    d.tests = false;
+    d.literalKnown = false;
     LiteralStack literal{1.0, 0.0, false};
     const auto add = [&](StepKind what, Fast kind) -> Step& {
         Step& s = d.steps[d.stepCount++];
