@@ -41,13 +41,15 @@ size_t exitAt = 0, tooLongAt = 0;
 // The immediates of an ending's budget check and its jump, which linkTrace sets.
 struct Ending {
     size_t compare, subtract, jump;
+    bool masks; // the run may move rp past the bank: the next one is entered where it masks
 };
 
 // Where each run's code is, its instructions, and where each of its two endings (on, and on
 // past the cell a '?' skips) holds the immediates and the jump that linkTrace sets.
 struct TraceCode {
-    size_t head; // the entry from the caller, with the run's own budget check
-    size_t body; // the entry from another run's ending, which made the check
+    size_t head;   // the entry from the caller, with the run's own budget check
+    size_t masked; // the entry from another run's ending, which made the check: rp masked
+    size_t body;   // the same past the mask, for an ending whose run leaves rp in range
     uint32_t count;
     Ending ending[2];
 };
@@ -181,7 +183,14 @@ Decoded decoded;
 // Decodes the run at (cell, id) as decodeBlock does; false when it cannot be compiled.
 bool decodeTrace(uint32_t cell, uint32_t id, const GridShape& g) {
     Decoded& d = decoded;
-    d = {};
+    // Everything but the steps, which are written before they are read: a cell that starts no
+    // run is asked for again at every round of its loop, and clearing the steps' 6 KB each
+    // time made a loop through a table cell slower with the tier than without.
+    d.stepCount = 0;
+    d.count = 0;
+    d.last = 0;
+    d.tests = false;
+    d.literalKnown = false;
     LiteralStack literal{1.0, 0.0, false};
     const auto add = [&](StepKind what, Fast kind) -> Step& {
         Step& s = d.steps[d.stepCount++];
@@ -566,8 +575,10 @@ void writeEnding(uint32_t trace, uint32_t taken, bool movesIndex) {
     e.compare = compareLeft();
     const size_t tooLong = jumpIf(kBelow);
     e.subtract = subtractLeft();
-    // The next run's first pass brings an index moved past the bank back in.
-    if (movesIndex) gen->and_(gen->dword[rbx + kRp], kRingMask);
+    // The next run's first pass brings an index moved past the bank back in, so only a linked
+    // ending masks it, in the next run's code: a miss hands the pointer back with rp as the
+    // last pass left it.
+    e.masks = movesIndex;
     const size_t jump = jumpFrom();
     e.jump = jump;
     land(jump, gen->getSize());
@@ -647,6 +658,7 @@ bool compileTrace(uint32_t trace, uint32_t cell, uint32_t id, const GridShape& g
     land(jumpIf(kBelow), tooLongAt);
     gen->sub(r13d, d.count);
     // The step's rule at a run's first pass: an index past the bank comes back in.
+    t.masked = gen->getSize();
     gen->and_(gen->dword[rbx + kRp], kRingMask);
     t.body = gen->getSize();
     // w ? pops the copy it has just pushed: the test of the top is all that is left of them.
@@ -734,7 +746,7 @@ void linkTrace(uint32_t end, uint32_t trace) {
     const Ending& e = traces[end / 2].ending[end % 2];
     setImm32(e.compare, to.count);
     setImm32(e.subtract, to.count);
-    land(e.jump, to.body);
+    land(e.jump, e.masks ? to.masked : to.body);
 }
 
 void enterNative(NativeFrame& frame, const void* code) {

@@ -21,10 +21,10 @@ namespace {
 constexpr uint8_t kAskedBeforeCompiling = 2;
 constexpr uint32_t kMaxAsked = 1u << 16;
 
-// Zero at start, so that it costs nothing until used: the map is touched only where runs are.
+// Allocated zeroed when the tier first runs, so that it costs nothing until used: the map is
+// touched only where runs are, and a process that never runs the tier (korvane-render --check
+// under a cap on its data) does not carry its 12 MB.
 struct Tier {
-    bool switchRead;
-    bool off;
     uint16_t entry[4 * kGridSize * kGridSize]; // by cell * 4 + direction: run number + 1
     uint32_t entryLog[kMaxTraces];
     // How often each (cell, direction) without a run was asked for since the last drop, and
@@ -38,9 +38,11 @@ struct Tier {
     // What the runs were compiled for.
     uint32_t iw, ih, kinds, generation, changes, blockDrops;
 };
-Tier tier;
+Tier* tierMaps = nullptr;
+bool switchRead = false, switchedOff = false;
 
 void dropTraces() {
+    Tier& tier = *tierMaps;
     for (uint32_t i = 0; i < tier.traces; i++) tier.entry[tier.entryLog[i]] = 0;
     for (uint32_t i = 0; i < tier.askedCount; i++) tier.asked[tier.askedLog[i]] = 0;
     tier.traces = 0;
@@ -50,6 +52,7 @@ void dropTraces() {
 }
 
 void checkTracesFit() {
+    Tier& tier = *tierMaps;
     if (tier.iw == machine.iw && tier.ih == machine.ih && tier.kinds == kindsVersion &&
         tier.generation == gridGeneration && tier.changes == coveredCellChanges &&
         tier.blockDrops == blockDrops)
@@ -67,6 +70,7 @@ constexpr uint32_t kNoTrace = 0xFFFFFFFFu;
 
 // The run at (cell, id), compiled now if it can be; kNoTrace where it cannot.
 uint32_t traceAt(uint32_t cell, uint32_t id, const GridShape& g) {
+    Tier& tier = *tierMaps;
     const uint32_t key = cell * 4 + id;
     const uint16_t index = tier.entry[key];
     if (index != 0) return index - 1u;
@@ -98,22 +102,26 @@ void handBack(const NativeFrame& f, const BlockRun& r) {
 } // namespace
 
 bool nativeTierOn() {
-    if (!tier.switchRead) {
-        tier.switchRead = true;
+    if (!switchRead) {
+        switchRead = true;
         const char* value = std::getenv("KORVANE_NATIVE");
-        tier.off =
+        switchedOff =
             value != nullptr && (std::strcmp(value, "0") == 0 || std::strcmp(value, "off") == 0);
     }
-    return !tier.off && startNativeCode();
+    if (switchedOff) return false;
+    // Without memory for the maps the tier stays off, and the blocks run everything.
+    if (tierMaps == nullptr) tierMaps = static_cast<Tier*>(std::calloc(1, sizeof(Tier)));
+    return tierMaps != nullptr && startNativeCode();
 }
 
 void setNativeTier(bool on) {
-    tier.switchRead = true;
-    tier.off = !on;
+    switchRead = true;
+    switchedOff = !on;
 }
 
 NativeCounts nativeCounts() {
-    return {tier.traces, tier.compiles, tier.drops};
+    if (tierMaps == nullptr) return {0, 0, 0};
+    return {tierMaps->traces, tierMaps->compiles, tierMaps->drops};
 }
 
 BlockStop runTracesOrBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
@@ -131,14 +139,14 @@ BlockStop runTracesOrBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t last
             checkBlocksFit();
             checkTracesFit();
         }
-        const uint32_t drops = tier.drops;
+        const uint32_t drops = tierMaps->drops;
         trace = traceAt(f.cell, f.id, g);
         if (trace == kNoTrace) {
             handBack(f, r);
             return runBlocks(r, columnEnd, lastRow);
         }
         // A compile that filled the code memory dropped the run whose ending this was.
-        if (f.exit == exitMiss && drops == tier.drops) linkTrace(f.end, trace);
+        if (f.exit == exitMiss && drops == tierMaps->drops) linkTrace(f.end, trace);
     }
     // As runBlocks leaves it: an index moved past the bank inside a run is back in range
     // unless the last pass moved it there.

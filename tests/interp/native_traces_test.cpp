@@ -171,7 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "             <\n\n",
                    30000},
         // Mirrors and skips inside runs, and a ? whose both ways loop.
-        NativeCase{"MirrorsSkipsAndBothWaysOfATest", "/1+w2%?\\\n;     ;\n\\  ;  /\n", 30000}),
+        NativeCase{"MirrorsSkipsAndBothWaysOfATest", "/1+w2%?\\\n;     ;\n\\  ;  /\n", 30000},
+        // A run that ends with a d moving rp off the bank, before a table cell, so that its
+        // ending is never linked: the last pass leaves rp there, and only the pass after it
+        // brings it back in.
+        NativeCase{"IndexPastTheBankBeforeATableCell", "0]da\n", 30003}),
     [](const testing::TestParamInfo<NativeCase>& info) { return std::string(info.param.name); });
 
 // The pass loop, a pass at a time, with the blocks and no native tier: a ] or d that is the last
