@@ -20,7 +20,7 @@ int32_t fractionByte(double f) {
 
 } // namespace
 
-// The fractions of the definition (v, s and the hue's f, and p, q and t made of them) are
+// The conversion's fractions (v, s and the hue's f, and p, q and t made of them) are
 // whole multiples of 2^-23 below 1, so each is kept as its numerator over 2^23, and
 // trunc(255 * x) is a shift of 255 times it: exactly the bytes of the computation in doubles,
 // which the tests check for every input, without its floor and conversions.
