@@ -3,14 +3,30 @@
 #   cmake -DNEWS=NEWS.md -DOUTPUT=changelog.Debian -DMAINTAINER="Name <address>"
 #         -DREVISION=1 -P debian_changelog.cmake
 file(STRINGS ${NEWS} lines)
+# Releases of one day: each later one an hour after the one before it, so that every entry's
+# date is newer than the next entry's, as the changelog's order requires.
+set(dates "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## [0-9.]+ \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+    list(APPEND dates ${CMAKE_MATCH_1})
+  endif()
+endforeach()
 set(out "")
 set(open_entry FALSE)
 set(footer "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^## ([0-9.]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
     set(version ${CMAKE_MATCH_1})
+    set(day ${CMAKE_MATCH_2})
+    list(POP_FRONT dates)
+    set(hour 0)
+    foreach(later IN LISTS dates)
+      if(later STREQUAL day)
+        math(EXPR hour "${hour} + 1")
+      endif()
+    endforeach()
     # The date in the changelog's own form, "Thu, 31 Dec 2026 00:00:00 +0000".
-    execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_2} 00:00:00 UTC"
+    execute_process(COMMAND date -u -R -d "${day} ${hour}:00:00 UTC"
       OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "cannot read the date of ${version} in ${NEWS}")
