@@ -37,7 +37,7 @@ void rgbToHsvInstruction() {
 
 const InstructionRow kPlainRows[] = {
     {'H', hsvToRgbInstruction, "hsv to rgb", "( v s h -- b g r )",
-     "HSV to RGB: hue, saturation and value, bytes with h on top, give red on top"},
+     "HSV to RGB: hue, saturation and value, bytes with h on top, give red on top", kRunsInBlocks},
 };
 
 const InstructionRow kExtendedRows[] = {

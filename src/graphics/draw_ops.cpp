@@ -91,7 +91,7 @@ void readPixel() {
 
 const InstructionRow kPlainRows[] = {
     {'P', plotAtPosition, "plot", "( -- )",
-     "plot: draws one pixel with the pen at the position in registers 0 and 1"},
+     "plot: draws one pixel with the pen at the position in registers 0 and 1", kRunsInBlocks},
     {'L', drawLineInstruction, "line", "( -- )",
      "line: from (reg 0, reg 1) to (reg 6, reg 7), clipped to the canvas"},
     {'B', fillBoxInstruction, "box", "( -- )",

@@ -16,8 +16,8 @@ void randomBit() {
 
 const InstructionRow kPlainRows[] = {
     {'K', randomFraction, "random fraction", "( -- f )",
-     "random fraction: pushes a multiple of 1/16384 from 0 to 16383/16384"},
-    {'k', randomBit, "random bit", "( -- b )", "random bit: pushes 0 or 1"},
+     "random fraction: pushes a multiple of 1/16384 from 0 to 16383/16384", kRunsInBlocks},
+    {'k', randomBit, "random bit", "( -- b )", "random bit: pushes 0 or 1", kRunsInBlocks},
 };
 
 } // namespace

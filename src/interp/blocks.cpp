@@ -94,18 +94,29 @@ namespace {
             held.settle();                                                                         \
         }                                                                                          \
     }
+// A register body right after a constant's `]`, as in `20](` or `21])`: one operation runs the
+// folded `]` and then the body, which reads the index the `]` has just set.
+#define KV_INDEX_USERS(X) X(pushRegister) X(popRegister)
+#define KV_INDEXED_OP(user) KV_BLOCK_OP(popIndexOnConstantThen##user, KV_INDEXED(user))
+#define KV_INDEXED(user)                                                                           \
+    {                                                                                              \
+        KV_ON_CONSTANT(RowBody<Fast::popIndex>::run(s, g));                                        \
+        RowBody<Fast::user>::run(s, g);                                                            \
+    }
 #define KV_BLOCK_BODIES                                                                            \
     KV_BLOCK_OP(pushConstant, s.push(op->value))                                                   \
     KV_BLOCK_OP(digit, body::digit(s, op->digit))                                                  \
     KV_BLOCK_OP(point, body::point(s))                                                             \
     KV_ROW_OPS                                                                                     \
     KV_FOLDED_OPS                                                                                  \
-    KV_HELD_PAIRS
+    KV_HELD_PAIRS                                                                                  \
+    KV_INDEX_USERS(KV_INDEXED_OP)
 
 #define KV_BLOCK_OP(name, ...) name,
 enum class Op : uint8_t {
     KV_BLOCK_BODIES // then the operations that are not one body:
         putCell,    // followed by its exit
+    call,           // a table handler that runs in blocks
     skipIfZeroExit, // a '?' inside a trace, followed by the exit its skip takes
     duplicateSkipIfZeroExit,
     end,
@@ -162,6 +173,19 @@ constexpr PairTable makePairTable() {
     return t;
 }
 constexpr PairTable kPairOf = makePairTable();
+
+// The operation that runs a constant's `]` and then the body of each kind, Op::end for the
+// kinds that have none.
+constexpr OperationTable makeIndexedTable() {
+    OperationTable t{};
+    for (Op& op : t.of) op = Op::end;
+#define KV_INDEXED_ENTRY(user)                                                                     \
+    t.of[static_cast<uint32_t>(Fast::user)] = Op::popIndexOnConstantThen##user;
+    KV_INDEX_USERS(KV_INDEXED_ENTRY)
+#undef KV_INDEXED_ENTRY
+    return t;
+}
+constexpr OperationTable kIndexedOf = makeIndexedTable();
 #define KV_PAIR_OP(pusher, popper) KV_BLOCK_OP(pusher##Then##popper, KV_HELD_PAIR(pusher, popper))
 
 constexpr bool everyBodyFormHasAnOperation() {
@@ -181,6 +205,7 @@ static_assert(everyBodyFormHasAnOperation(), "an operation for each body, and on
     name, name##End, name##Skip, name##DuplicateSkip, name##SkipExit, name##DuplicateSkipExit,
 enum class Code : uint16_t {
     KV_BLOCK_BODIES putCell,
+    call,
     skipIfZeroExit,
     duplicateSkipIfZeroExit,
     end,
@@ -216,6 +241,7 @@ struct BlockOp {
         uint32_t digit;
         uint32_t repeats; // a fused pair
         PutCellExit exit;
+        InstructionHandler handler; // call
     };
 };
 static_assert(sizeof(BlockOp) == 16, "four operations to a cache line");
@@ -357,6 +383,7 @@ Code codeOf(Op op) {
     if (i < kBodyOps) return static_cast<Code>(kCodesOfABody * i);
     switch (op) {
     case Op::putCell: return Code::putCell;
+    case Op::call: return Code::call;
     case Op::skipIfZeroExit: return Code::skipIfZeroExit;
     case Op::duplicateSkipIfZeroExit: return Code::duplicateSkipIfZeroExit;
     case Op::skipIfZeroEnd: return Code::skipIfZeroEnd;
@@ -426,6 +453,21 @@ struct Decoder {
             region.ops[region.opCount - 1].code = refOf(codeOf(folded));
             kinds[emitted - 1] = folded;
             return;
+        }
+        const Op indexed = kIndexedOf.of[static_cast<uint32_t>(k)];
+        if (indexed != Op::end && lastOp() == Op::popIndexOnConstant) {
+            region.ops[region.opCount - 1].code = refOf(codeOf(indexed));
+            kinds[emitted - 1] = indexed;
+            return;
+        }
+        // A popper after `N](`: the push and the pop are fused instead, which saves as many
+        // operations and keeps the pushed value off the stack.
+        if (lastOp() == Op::popIndexOnConstantThenpushRegister &&
+            kPairOf.of[static_cast<uint32_t>(Op::pushRegister)][static_cast<uint32_t>(k)] !=
+                Op::end) {
+            region.ops[region.opCount - 1].code = refOf(codeOf(Op::popIndexOnConstant));
+            kinds[emitted - 1] = Op::popIndexOnConstant;
+            emit(Op::pushRegister);
         }
         const uint32_t before = static_cast<uint32_t>(lastOp());
         const Op pair = before < kBodyOps ? kPairOf.of[before][static_cast<uint32_t>(k)] : Op::end;
@@ -503,13 +545,13 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
            breakpoints.marked[cell] == 0) {
         const uint8_t c = machine.gridCells[cell];
         const Fast k = kinds[c];
-        if (k == Fast::handler) break;
+        if (k == Fast::handler && blockCalls[c] == nullptr) break;
         cover(cell);
         count++;
         last = c;
         if (!keepsLiteral(k)) d.endLiteral();
         switch (formOf(k)) {
-        case Form::handler:
+        case Form::handler: d.emit(Op::call).handler = blockCalls[c]; break;
         case Form::noOp: break;
         case Form::literal:
             if (k == Fast::digit && d.literalKnown)
@@ -752,14 +794,9 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     &&name, &&name##End, &&name##Skip, &&name##DuplicateSkip, &&name##SkipExit,                    \
         &&name##DuplicateSkipExit,
     static const void* const kCode[] = {
-        KV_BLOCK_BODIES && putCell,
-        &&skipIfZeroExit,
-        &&duplicateSkipIfZeroExit,
-        &&end,
-        &&skipIfZeroEnd,
-        &&duplicateSkipIfZeroEnd,
-        &&tableCellStop,
-        &&rewrittenCellStop,
+        KV_BLOCK_BODIES && putCell, &&call,          &&skipIfZeroExit,
+        &&duplicateSkipIfZeroExit,  &&end,           &&skipIfZeroEnd,
+        &&duplicateSkipIfZeroEnd,   &&tableCellStop, &&rewrittenCellStop,
     };
 #undef KV_BLOCK_OP
     static_assert(sizeof kCode / sizeof kCode[0] == static_cast<size_t>(Code::count),
@@ -816,6 +853,7 @@ dispatch:
         KV_BLOCK_BODIES
 #undef KV_BLOCK_OP
     case Code::putCell: goto putCell;
+    case Code::call: goto call;
     case Code::skipIfZeroExit: goto skipIfZeroExit;
     case Code::duplicateSkipIfZeroExit: goto duplicateSkipIfZeroExit;
     case Code::end: goto end;
@@ -870,6 +908,17 @@ putCell : {
     c = 'Q';
     goto exit;
 }
+call:
+    // As the step runs a table handler: rp in range first, the stack on the machine.
+    machine.rp &= kRingMask;
+    s.store();
+    machine.sp = s.sp;
+    machine.dc = 1.0;
+    op->handler();
+    s.sp = machine.sp;
+    s.load();
+    op++;
+    KV_GO(op->code);
 skipIfZeroExit:
     if (__builtin_expect(body::skipsIfZero(s), 0)) goto sideExit;
     op += 2;

@@ -18,7 +18,14 @@ struct InstructionRow {
     const char* name;        // a few words the tracer shows, e.g. "add"
     const char* stackEffect; // "( before -- after )", top rightmost
     const char* meaning;
+    // The handler reads and writes only the stack (through push, pop and stackAt), the
+    // registers and its own unit's state: never the pointer, the mode, the literal, the grid,
+    // the clock, the host or the work budget. Blocks then call it in place (interp/blocks.h)
+    // instead of stopping before it.
+    bool runsInBlocks = false;
 };
+
+constexpr bool kRunsInBlocks = true;
 
 struct InstructionUnit {
     const char* name; // the group's title in the manual, e.g. "Stack manipulation"

@@ -13,6 +13,7 @@ struct KindTable {
     uint32_t tableVersion; // of the plain table the kinds were worked out from
     bool worked;
     Fast kind[256];
+    InstructionHandler call[256];
 };
 KindTable kindTable;
 
@@ -35,6 +36,7 @@ Fast fastFor(uint8_t c) {
 } // namespace
 
 const Fast* const passKinds = kindTable.kind;
+const InstructionHandler* const blockCalls = kindTable.call;
 
 // A byte outside the table does nothing, and keeps a literal going or ends it by its class.
 void refreshInPlaceKinds() {
@@ -51,5 +53,11 @@ void refreshInPlaceKinds() {
             if (core == nullptr || plainTable[slot] != core) f = Fast::handler;
         }
         kindTable.kind[c] = f;
+        const InstructionRow* const row = f == Fast::handler && slot < kPlainCount
+                                              ? findPlainRow(static_cast<uint8_t>(c))
+                                              : nullptr;
+        const bool callable =
+            row != nullptr && row->runsInBlocks && row->handler == plainTable[slot];
+        kindTable.call[c] = callable ? plainTable[slot] : nullptr;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "interp/core_bodies.h"
+#include "interp/instruction_table.h"
 
 enum class Fast : uint8_t {
     handler,
@@ -102,6 +103,9 @@ constexpr bool movesIndexOut(Fast f) {
 
 // The kinds of the 256 bytes for the plain table as refreshInPlaceKinds last worked them out.
 extern const Fast* const passKinds;
+// The handlers blocks call in place, by byte: the plain table's handler where the table still
+// holds the handler of a row that runs in blocks (InstructionRow::runsInBlocks), else null.
+extern const InstructionHandler* const blockCalls;
 // Bumped whenever the kinds change, so that decoded blocks know to go.
 extern uint32_t kindsVersion;
 

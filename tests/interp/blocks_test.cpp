@@ -200,7 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"AFoldedConstantStaysUnderTheNextPush", "9#3-4w  X", 8, {}},
         // A trace whose Q writes the counter's parity as a digit into a cell further along it:
         // the first write drops the trace in its middle, and the loop goes on without the cell.
-        BlockCase{"QWritesIntoTheTraceItRunsIn", "50v\n  >'w?;Ew2s%48+1#20Q  0D\n", 2000, {}}),
+        BlockCase{"QWritesIntoTheTraceItRunsIn", "50v\n  >'w?;Ew2s%48+1#20Q  0D\n", 2000, {}},
+        // Table handlers that blocks call in place, in a trace: with the top values in
+        // registers around them, after an index moved past the bank (the call brings it back,
+        // as the step does), last in a block before a table cell and first in the next, and
+        // right before the trace's test; and `N](` before a body that pops and one that does not.
+        BlockCase{"TableHandlersCalledInPlace",
+                  "900v\n   >1-w2~_o3x5|6&TN1 2SDDDw0$Dw1048580]N(DDw4294967301]_D_X#_"
+                  "w3](+Dw7](wDD)w_?;E\n",
+                  20000,
+                  {}}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // The run loop's polls: after exactly 4097 passes each time, whether the stretch between them
@@ -481,6 +490,45 @@ TEST_F(BlocksTest, ANewGridForgetsTheCellsRewrittenInTheOld) {
         EXPECT_EQ(blockCover[gridIndex(2, 0)], kCellCovered);
         EXPECT_EQ(blockCounts().blocks, 1u);
     }
+}
+
+// A table handler that runs in blocks keeps them going; once replaced, the step runs it.
+TEST_F(BlocksTest, HandlersThatRunInBlocksKeepThemGoing) {
+    loadGrid("1_D ");
+    refreshInPlaceKinds();
+    // Whole blocks: the per-instruction loop leaves the table's cells to the step.
+    EXPECT_EQ(runPassesInPlace(32 * kBlockCap), 32 * kBlockCap) << "the table's _ runs inside";
+    EXPECT_EQ(blockCounts().blocks, 1u);
+    setPlainHandler('_', [] { push(7); });
+    refreshInPlaceKinds();
+    EXPECT_EQ(runPassesInPlace(32 * kBlockCap), 1u) << "the replaced handler is the step's";
+}
+
+// A handler that blocks call in place reads what the step would have left: the index (moved
+// past the bank just before, which the step brings back), the top two values and the slot
+// above the top, where the last pop left its value. The loop adds each probe into a sum kept
+// under its counter (the probe takes
+// the sum back out, so that it stays small).
+void probe() {
+    push(machine.rp + 7 * stackAt(0u - 1) + stackAt(0) - stackAt(1));
+}
+const InstructionRow kProbeRows[] = {
+    {'_', probe, "probe", "( -- v )", "the index and two slots", kRunsInBlocks}};
+const InstructionUnit kProbeUnit = makeUnit("Probe", kProbeRows);
+
+void loadWithProbe(const std::string& rows) {
+    loadGrid(rows);
+    installUnit(kProbeUnit);
+}
+
+TEST_F(BlocksTest, AHandlerCalledInPlaceSeesWhatTheStepLeaves) {
+    const std::string rows = "0#900v\n     >1-1048580]_z+s7 2*D_z+s4294967301](D_z+sw?;E\n";
+    loadWithProbe(rows);
+    runStepByStep(20000, {});
+    const Seen want = seen();
+    loadWithProbe(rows);
+    runThroughPasses(20000, {});
+    expectSame(seen(), want);
 }
 
 // A table handler installed over a core character after blocks were decoded with it in place.
