@@ -103,6 +103,19 @@ namespace {
         KV_ON_CONSTANT(RowBody<Fast::popIndex>::run(s, g));                                        \
         RowBody<Fast::user>::run(s, g);                                                            \
     }
+// And `N](` before a popping body, as in `22](+`: the read register held out of the stack for
+// the pop, as in the fused pairs.
+#define KV_INDEXED_PAIR_OP(pusher, popper)                                                         \
+    KV_BLOCK_OP(popIndexOnConstantThen##pusher##Then##popper, KV_INDEXED_PAIR(pusher, popper))
+#define KV_INDEXED_PAIR(pusher, popper)                                                            \
+    {                                                                                              \
+        KV_ON_CONSTANT(RowBody<Fast::popIndex>::run(s, g));                                        \
+        PushCaught<BlockStack> caught{s, 0.0};                                                     \
+        RowBody<Fast::pusher>::run(caught, g);                                                     \
+        OnConstant<BlockStack, BlockStack&> held{s, caught.value};                                 \
+        RowBody<Fast::popper>::run(held, g);                                                       \
+        held.settle();                                                                             \
+    }
 #define KV_BLOCK_BODIES                                                                            \
     KV_BLOCK_OP(pushConstant, s.push(op->value))                                                   \
     KV_BLOCK_OP(digit, body::digit(s, op->digit))                                                  \
@@ -110,7 +123,8 @@ namespace {
     KV_ROW_OPS                                                                                     \
     KV_FOLDED_OPS                                                                                  \
     KV_HELD_PAIRS                                                                                  \
-    KV_INDEX_USERS(KV_INDEXED_OP)
+    KV_INDEX_USERS(KV_INDEXED_OP)                                                                  \
+    KV_HELD_POPPERS(KV_INDEXED_PAIR_OP, pushRegister)
 
 #define KV_BLOCK_OP(name, ...) name,
 enum class Op : uint8_t {
@@ -186,6 +200,21 @@ constexpr OperationTable makeIndexedTable() {
     return t;
 }
 constexpr OperationTable kIndexedOf = makeIndexedTable();
+
+// The operation that runs `N](` and then the popping body of each kind, Op::end for the rest.
+constexpr OperationTable makeIndexedPairTable() {
+    OperationTable t{};
+    for (Op& op : t.of) op = Op::end;
+#undef KV_INDEXED_PAIR_OP
+#define KV_INDEXED_PAIR_OP(pusher, popper)                                                         \
+    t.of[static_cast<uint32_t>(Fast::popper)] = Op::popIndexOnConstantThen##pusher##Then##popper;
+    KV_HELD_POPPERS(KV_INDEXED_PAIR_OP, pushRegister)
+#undef KV_INDEXED_PAIR_OP
+    return t;
+}
+constexpr OperationTable kIndexedPairOf = makeIndexedPairTable();
+#define KV_INDEXED_PAIR_OP(pusher, popper)                                                         \
+    KV_BLOCK_OP(popIndexOnConstantThen##pusher##Then##popper, KV_INDEXED_PAIR(pusher, popper))
 #define KV_PAIR_OP(pusher, popper) KV_BLOCK_OP(pusher##Then##popper, KV_HELD_PAIR(pusher, popper))
 
 constexpr bool everyBodyFormHasAnOperation() {
@@ -460,14 +489,11 @@ struct Decoder {
             kinds[emitted - 1] = indexed;
             return;
         }
-        // A popper after `N](`: the push and the pop are fused instead, which saves as many
-        // operations and keeps the pushed value off the stack.
-        if (lastOp() == Op::popIndexOnConstantThenpushRegister &&
-            kPairOf.of[static_cast<uint32_t>(Op::pushRegister)][static_cast<uint32_t>(k)] !=
-                Op::end) {
-            region.ops[region.opCount - 1].code = refOf(codeOf(Op::popIndexOnConstant));
-            kinds[emitted - 1] = Op::popIndexOnConstant;
-            emit(Op::pushRegister);
+        const Op indexedPair = kIndexedPairOf.of[static_cast<uint32_t>(k)];
+        if (indexedPair != Op::end && lastOp() == Op::popIndexOnConstantThenpushRegister) {
+            region.ops[region.opCount - 1].code = refOf(codeOf(indexedPair));
+            kinds[emitted - 1] = indexedPair;
+            return;
         }
         const uint32_t before = static_cast<uint32_t>(lastOp());
         const Op pair = before < kBodyOps ? kPairOf.of[before][static_cast<uint32_t>(k)] : Op::end;
@@ -827,6 +853,18 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     const Block* ended = nullptr;
     const BlockOp* op;
 
+    // The end of `block`, on to the block it links to by `taken`; where it has no link yet,
+    // on through linkNext. Written out at each ending, so that each jumps on by itself.
+#define KV_FINISH()                                                                                \
+    do {                                                                                           \
+        left -= block->count;                                                                      \
+        if (block->literalKnown) s.dc = block->literal;                                            \
+        next = block->link[taken];                                                                 \
+        ended = block;                                                                             \
+        if (__builtin_expect(next != nullptr, 1)) KV_ENTER();                                      \
+        goto linkNext;                                                                             \
+    } while (0)
+
     // Into `next`, if its passes fit the passes left.
 #define KV_ENTER()                                                                                 \
     do {                                                                                           \
@@ -874,23 +912,30 @@ dispatch:
     name##End : {                                                                                  \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    goto end;                                                                                      \
+    taken = 0;                                                                                     \
+    KV_FINISH();                                                                                   \
     name##Skip : {                                                                                 \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    goto skipIfZeroEnd;                                                                            \
+    taken = body::skipsIfZero(s) ? 1 : 0;                                                          \
+    KV_FINISH();                                                                                   \
     name##DuplicateSkip : {                                                                        \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    goto duplicateSkipIfZeroEnd;                                                                   \
+    taken = body::skipsIfZeroAfterDuplicate(s) ? 1 : 0;                                            \
+    KV_FINISH();                                                                                   \
     name##SkipExit : {                                                                             \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    goto skipIfZeroExit;                                                                           \
+    if (__builtin_expect(body::skipsIfZero(s), 0)) goto sideExit;                                  \
+    op += 2;                                                                                       \
+    KV_GO(op->code);                                                                               \
     name##DuplicateSkipExit : {                                                                    \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    goto duplicateSkipIfZeroExit;
+    if (__builtin_expect(body::skipsIfZeroAfterDuplicate(s), 0)) goto sideExit;                    \
+    op += 2;                                                                                       \
+    KV_GO(op->code);
     KV_BLOCK_BODIES
 #undef KV_BLOCK_OP
 
@@ -941,18 +986,14 @@ exit:
     KV_ENTER();
 end:
     taken = 0;
-    goto finish;
+    KV_FINISH();
 skipIfZeroEnd:
     taken = body::skipsIfZero(s) ? 1 : 0;
-    goto finish;
+    KV_FINISH();
 duplicateSkipIfZeroEnd:
     taken = body::skipsIfZeroAfterDuplicate(s) ? 1 : 0;
-finish:
-    left -= block->count;
-    if (block->literalKnown) s.dc = block->literal;
-    next = block->link[taken];
-    ended = block;
-    if (__builtin_expect(next != nullptr, 1)) KV_ENTER();
+    KV_FINISH();
+linkNext:
     cell = block->next[taken];
     id = block->id;
     c = block->last;
@@ -970,6 +1011,7 @@ tableCellStop:
 rewrittenCellStop:
     stop = BlockStop::rewrittenCell;
 
+#undef KV_FINISH
 #undef KV_ENTER
 #undef KV_GO
 out:

@@ -352,6 +352,22 @@ TEST_F(BlocksTest, EveryPairOfBodiesRunsAsTheStepsWould) {
         }
 }
 
+// A register read or written by a constant index, `4](` and `4])`, before every body (which the
+// decoder may run with it as one operation), as the pairs above are run.
+TEST_F(BlocksTest, EveryBodyAfterARegisterByConstantIndexRunsAsTheStepsWould) {
+    const std::string start = "2#7#1.5#9#4)3s";
+    for (const char* access : {"4](", "4])", "1048580]("})
+        for (const char body : oneOfEachBody()) {
+            const std::string run = start + access + body;
+            for (const char* ending : {"'X", "?", "w?", "X"}) {
+                SCOPED_TRACE(run + ending);
+                expectRunsAsSteps(run + ending + " 5", 200);
+            }
+            SCOPED_TRACE(run + " stopped after the body");
+            expectRunsAsSteps(run + "X 5", static_cast<uint32_t>(run.size()));
+        }
+}
+
 TEST_F(BlocksTest, ADigitRunAfterALiteralsEndIsOnePush) {
     loadGrid("#123.5w  X");
     refreshInPlaceKinds();
