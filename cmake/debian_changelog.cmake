@@ -2,7 +2,20 @@
 # "## VERSION (YYYY-MM-DD)", its "- " items as the entry's "  * " items. Run at build time:
 #   cmake -DNEWS=NEWS.md -DOUTPUT=changelog.Debian -DMAINTAINER="Name <address>"
 #         -DREVISION=1 -P debian_changelog.cmake
-file(STRINGS ${NEWS} lines)
+# One list element per line. CMake's lists treat brackets and semicolons as their own (an
+# unclosed "[" joins every line after it into one), so both travel as markers and come back
+# in the written text.
+file(READ ${NEWS} news)
+foreach(marker "<kv-open>" "<kv-close>" "<kv-semicolon>")
+  string(FIND "${news}" "${marker}" found)
+  if(NOT found EQUAL -1)
+    message(FATAL_ERROR "${NEWS} holds ${marker}, which this script uses for itself")
+  endif()
+endforeach()
+string(REPLACE "[" "<kv-open>" news "${news}")
+string(REPLACE "]" "<kv-close>" news "${news}")
+string(REPLACE ";" "<kv-semicolon>" news "${news}")
+string(REPLACE "\n" ";" lines "${news}")
 # Releases of one day: each later one an hour after the one before it, so that every entry's
 # date is newer than the next entry's, as the changelog's order requires.
 set(dates "")
@@ -47,4 +60,7 @@ if(NOT open_entry)
   message(FATAL_ERROR "${NEWS} has no release heading")
 endif()
 string(APPEND out "\n${footer}\n")
+string(REPLACE "<kv-open>" "[" out "${out}")
+string(REPLACE "<kv-close>" "]" out "${out}")
+string(REPLACE "<kv-semicolon>" ";" out "${out}")
 file(WRITE ${OUTPUT} "${out}")

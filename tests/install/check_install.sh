@@ -119,6 +119,12 @@ grep -qF '/usr/share/korvane/examples/hello.txt' "$root/usr/share/doc/korvane/RE
 gzip -dc "$root/usr/share/doc/korvane/changelog.Debian.gz" | head -1 |
   grep -q "^korvane ($("$root/usr/bin/korvane" --version | sed -n '1s/^korvane //p')-" ||
   fail "the Debian changelog does not begin with this version"
+# Each item of the release notes is one item of the changelog, each of its lines one line.
+notes=$(dirname "$0")/../../NEWS.md
+changelog=$(gzip -dc "$root/usr/share/doc/korvane/changelog.Debian.gz")
+[ "$(grep -c '^  \* ' <<<"$changelog")" -eq "$(grep -c '^- ' "$notes")" ] &&
+  [ "$(grep -c '^    ' <<<"$changelog")" -eq "$(grep -c '^  [^ ]' "$notes")" ] ||
+  fail "the Debian changelog's items are not the release notes' items, line for line"
 if [ -n "$playground" ]; then
   cmp -s "$playground" "$root/usr/share/korvane/playground.html" ||
     fail "the installed playground is not the page the tree names"
