@@ -853,8 +853,16 @@ BlockStop runBlocks(const BlockRun& r, uint32_t columnEnd, uint32_t lastRow) {
     const Block* ended = nullptr;
     const BlockOp* op;
 
+    // How a body operation goes on to its block's end or its trace's test: with threaded
+    // dispatch the code is written out after each body, so that each jumps on by itself and
+    // the predictor tells them apart; through one switch the shared code is as quick and small.
+#if KV_THREADED_DISPATCH
+#define KV_THEN(shared, ...) __VA_ARGS__
+#else
+#define KV_THEN(shared, ...) goto shared
+#endif
     // The end of `block`, on to the block it links to by `taken`; where it has no link yet,
-    // on through linkNext. Written out at each ending, so that each jumps on by itself.
+    // on through linkNext.
 #define KV_FINISH()                                                                                \
     do {                                                                                           \
         left -= block->count;                                                                      \
@@ -912,32 +920,30 @@ dispatch:
     name##End : {                                                                                  \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    taken = 0;                                                                                     \
-    KV_FINISH();                                                                                   \
+    KV_THEN(end, taken = 0; KV_FINISH());                                                          \
     name##Skip : {                                                                                 \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    taken = body::skipsIfZero(s) ? 1 : 0;                                                          \
-    KV_FINISH();                                                                                   \
+    KV_THEN(skipIfZeroEnd, taken = body::skipsIfZero(s) ? 1 : 0; KV_FINISH());                     \
     name##DuplicateSkip : {                                                                        \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    taken = body::skipsIfZeroAfterDuplicate(s) ? 1 : 0;                                            \
-    KV_FINISH();                                                                                   \
+    KV_THEN(duplicateSkipIfZeroEnd, taken = body::skipsIfZeroAfterDuplicate(s) ? 1 : 0;            \
+            KV_FINISH());                                                                          \
     name##SkipExit : {                                                                             \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    if (__builtin_expect(body::skipsIfZero(s), 0)) goto sideExit;                                  \
-    op += 2;                                                                                       \
-    KV_GO(op->code);                                                                               \
+    KV_THEN(skipIfZeroExit, if (__builtin_expect(body::skipsIfZero(s), 0)) goto sideExit; op += 2; \
+            KV_GO(op->code));                                                                      \
     name##DuplicateSkipExit : {                                                                    \
         __VA_ARGS__;                                                                               \
     }                                                                                              \
-    if (__builtin_expect(body::skipsIfZeroAfterDuplicate(s), 0)) goto sideExit;                    \
-    op += 2;                                                                                       \
-    KV_GO(op->code);
+    KV_THEN(duplicateSkipIfZeroExit,                                                               \
+            if (__builtin_expect(body::skipsIfZeroAfterDuplicate(s), 0)) goto sideExit;            \
+            op += 2; KV_GO(op->code));
     KV_BLOCK_BODIES
 #undef KV_BLOCK_OP
+#undef KV_THEN
 
 putCell : {
     const uint32_t changes = coveredCellChanges;

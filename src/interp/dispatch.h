@@ -3,7 +3,9 @@
 // chooses with -DKORVANE_DISPATCH=goto|switch; the default is threaded where available.
 #pragma once
 
-#if defined(KORVANE_DISPATCH_SWITCH)
+// WebAssembly has no indirect jump: the compiler turns label addresses into one switch there,
+// so threaded dispatch would only cost code.
+#if defined(KORVANE_DISPATCH_SWITCH) || defined(__wasm__)
 #define KV_THREADED_DISPATCH 0
 #elif defined(__GNUC__)
 #define KV_THREADED_DISPATCH 1
