@@ -290,6 +290,15 @@ struct Block {
     double literal;
 };
 
+// Whether blocks call the table handlers that run in blocks, or end before them as before any
+// other table cell (-DKORVANE_BLOCK_CALLS=OFF, for builds where a call by pointer in the
+// blocks' loop costs more than it saves).
+#ifdef KORVANE_NO_BLOCK_CALLS
+constexpr bool kBlockCalls = false;
+#else
+constexpr bool kBlockCalls = true;
+#endif
+
 constexpr uint32_t kTableCell = 0xFFFFFFFE;
 constexpr uint32_t kRewrittenCell = 0xFFFFFFFF;
 
@@ -571,7 +580,7 @@ Block* decodeBlock(uint32_t cell, uint32_t id, uint32_t columnEnd, uint32_t last
            breakpoints.marked[cell] == 0) {
         const uint8_t c = machine.gridCells[cell];
         const Fast k = kinds[c];
-        if (k == Fast::handler && blockCalls[c] == nullptr) break;
+        if (k == Fast::handler && (!kBlockCalls || blockCalls[c] == nullptr)) break;
         cover(cell);
         count++;
         last = c;
@@ -965,7 +974,9 @@ call:
     s.store();
     machine.sp = s.sp;
     machine.dc = 1.0;
+#ifndef KORVANE_NO_BLOCK_CALLS
     op->handler();
+#endif
     s.sp = machine.sp;
     s.load();
     op++;

@@ -10,8 +10,10 @@
 # pointer, and the instrumentation slows a function down by about a fifth. The passes between
 # polls (runPassesInPlace) call nothing through the table and never wait, so the analysis leaves
 # them and all they call uninstrumented by itself, with no list to keep by hand that would be
-# unsafe once it went stale. The symbol map (korvane.js.symbols) names the module's functions
-# for tests/web/bench.mjs, which reports whether that still holds.
+# unsafe once it went stale; for that the browser build leaves the blocks' calls of table
+# handlers out (KORVANE_BLOCK_CALLS, off here). The symbol map (korvane.js.symbols) names the
+# module's functions for tests/web/page_test.mjs, which checks that this still holds, and
+# tests/web/bench.mjs, which reports it.
 #
 # Binaryen inlines every function that has one caller, however large, which put the loop of the
 # blocks and the four per-direction loops into runPassesInPlace as one function; V8 compiles

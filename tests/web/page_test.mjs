@@ -1,6 +1,7 @@
 // The page around the window, in Debian's Chromium, headless: the status line against what
 // the program does, a speed change, the layout on a phone's screen and the key that leaves the
-// window, the editor's hover help and paused marks, and the captures against korvane-render.
+// window, the editor's hover help and paused marks, the captures against korvane-render, and
+// the pass loop kept free of ASYNCIFY.
 //
 //   node page_test.mjs BUILD_WEB_DIR RENDERER [NAME ...]
 //
@@ -14,10 +15,11 @@ import {
   root, openPage, machine, waitFor, waitForRun, typeIntoWindow, check, setEditor, testFile,
   expectCaretHelp, readPng, pictureDifference,
 } from './browser.mjs';
+import { readModule, callTree, instrumentedFunctions } from './wasm_calls.mjs';
 
 const { GifReader, GifWriter } = createRequire(import.meta.url)('omggif');
 
-const { renderer, test, run } = testFile('page_test.mjs');
+const { build, renderer, test, run } = testFile('page_test.mjs');
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-page-'));
 
@@ -352,6 +354,17 @@ test('page gif matches --record', async (browser, url) => {
       check(Math.abs(a.delay - b.delay) <= 1, `frame ${i} lasts ${a.delay} hundredths, ${b.delay} in the renderer's`);
   }
   for (let i = 0; i < shift; ++i) check(ours.frames[i].delay >= 2, `frame ${i} lasts ${ours.frames[i].delay}`);
+});
+
+// ASYNCIFY slows down every function it instruments, and instruments every one that can reach
+// the pause, through a call by pointer too: the passes between polls must reach none.
+test('pass loop free of ASYNCIFY', async () => {
+  const module = readModule(path.join(build, 'korvane.wasm'), path.join(build, 'korvane.js.symbols'));
+  const loop = module.byName.get('runPassesInPlace(unsigned int)');
+  const instrumented = instrumentedFunctions(module);
+  check(loop !== undefined && instrumented !== null, 'no runPassesInPlace, or no ASYNCIFY in the build');
+  const slowed = [...callTree(module, loop)].filter((f) => instrumented.has(f)).map((f) => module.names.get(f));
+  check(slowed.length === 0, `instrumented beneath the pass loop: ${slowed.join(', ')}`);
 });
 
 run();
