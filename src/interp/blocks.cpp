@@ -142,14 +142,20 @@ enum class Op : uint8_t {
 #undef KV_BLOCK_OP
 constexpr uint32_t kBodyOps = static_cast<uint32_t>(Op::putCell);
 
-// The operation of each kind that is one body, by construction from the same rows; Op::end for
-// the kinds the decoder handles itself.
+// An operation for each kind; Op::end where a table gives the kind none.
 struct OperationTable {
     Op of[kInPlaceKinds + 1];
 };
-constexpr OperationTable makeOperationTable() {
+constexpr OperationTable noOperations() {
     OperationTable t{};
     for (Op& op : t.of) op = Op::end;
+    return t;
+}
+
+// The operation of each kind that is one body, by construction from the same rows; Op::end for
+// the kinds the decoder handles itself.
+constexpr OperationTable makeOperationTable() {
+    OperationTable t = noOperations();
 #define KV_BLOCK_OP(kind, ...) t.of[static_cast<uint32_t>(Fast::kind)] = Op::kind;
     KV_ROW_OPS
 #undef KV_BLOCK_OP
@@ -159,8 +165,7 @@ constexpr OperationTable kOperationOf = makeOperationTable();
 
 // The folded operation of each kind, Op::end for the kinds that have none.
 constexpr OperationTable makeFoldedTable() {
-    OperationTable t{};
-    for (Op& op : t.of) op = Op::end;
+    OperationTable t = noOperations();
 #undef KV_FOLDED_OP
 #define KV_FOLDED_OP(kind, ...) t.of[static_cast<uint32_t>(Fast::kind)] = Op::kind##OnConstant;
     KV_FOLDED_OPS
@@ -191,8 +196,7 @@ constexpr PairTable kPairOf = makePairTable();
 // The operation that runs a constant's `]` and then the body of each kind, Op::end for the
 // kinds that have none.
 constexpr OperationTable makeIndexedTable() {
-    OperationTable t{};
-    for (Op& op : t.of) op = Op::end;
+    OperationTable t = noOperations();
 #define KV_INDEXED_ENTRY(user)                                                                     \
     t.of[static_cast<uint32_t>(Fast::user)] = Op::popIndexOnConstantThen##user;
     KV_INDEX_USERS(KV_INDEXED_ENTRY)
@@ -203,8 +207,7 @@ constexpr OperationTable kIndexedOf = makeIndexedTable();
 
 // The operation that runs `N](` and then the popping body of each kind, Op::end for the rest.
 constexpr OperationTable makeIndexedPairTable() {
-    OperationTable t{};
-    for (Op& op : t.of) op = Op::end;
+    OperationTable t = noOperations();
 #undef KV_INDEXED_PAIR_OP
 #define KV_INDEXED_PAIR_OP(pusher, popper)                                                         \
     t.of[static_cast<uint32_t>(Fast::popper)] = Op::popIndexOnConstantThen##pusher##Then##popper;
